@@ -1,0 +1,337 @@
+#include "SimAdapter.h"
+
+#include "IsoTp.h"
+
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+bool isHex(const QString &s)
+{
+    for (QChar c : s)
+        if (!c.isDigit() && !(c >= QLatin1Char('A') && c <= QLatin1Char('F')))
+            return false;
+    return true;
+}
+} // namespace
+
+KLSimAdapter::KLSimAdapter(QObject *parent) : QObject(parent), m_engine(std::make_unique<KLSimEngineEcu>())
+{
+    m_clock.start();
+    connect(&m_server, &QTcpServer::newConnection, this, &KLSimAdapter::onNewConnection);
+}
+
+KLSimAdapter::~KLSimAdapter()
+{
+    dropClients();
+}
+
+bool KLSimAdapter::listen(quint16 port)
+{
+    if (!m_server.listen(QHostAddress::LocalHost, port))
+        return false;
+    m_port = m_server.serverPort();
+    return true;
+}
+
+void KLSimAdapter::acceptConnections(bool accept)
+{
+    if (!accept)
+        m_server.close();
+    else if (!m_server.isListening())
+        m_server.listen(QHostAddress::LocalHost, m_port);
+}
+
+void KLSimAdapter::dropClients()
+{
+    for (auto &client : std::exchange(m_clients, {}))
+        if (client->socket) {
+            client->socket->disconnect(this);
+            client->socket->abort();
+            client->socket->deleteLater();
+        }
+}
+
+int KLSimAdapter::clientCount() const
+{
+    int n = 0;
+    for (const auto &c : m_clients)
+        n += c->socket && c->socket->state() == QAbstractSocket::ConnectedState;
+    return n;
+}
+
+void KLSimAdapter::broadcast(const QByteArray &bytes)
+{
+    for (const auto &c : m_clients)
+        if (c->socket)
+            c->socket->write(bytes);
+}
+
+void KLSimAdapter::script(const QString &command, const KLSimReply &reply)
+{
+    m_scripts.insert(command.toUpper().remove(QLatin1Char(' ')), reply);
+}
+
+void KLSimAdapter::clearScripts()
+{
+    m_scripts.clear();
+}
+
+QStringList KLSimAdapter::commands() const
+{
+    QStringList out;
+    for (const auto &line : m_log)
+        out << line.command;
+    return out;
+}
+
+void KLSimAdapter::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        auto client = std::make_shared<Client>();
+        client->socket = socket;
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        m_clients.push_back(client);
+        std::weak_ptr<Client> weak = client;
+        connect(socket, &QTcpSocket::readyRead, this, [this, weak] {
+            if (auto c = weak.lock())
+                onReadyRead(c);
+        });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            std::erase_if(m_clients, [socket](const auto &c) { return c->socket == socket; });
+            socket->deleteLater();
+        });
+    }
+}
+
+void KLSimAdapter::onReadyRead(const std::shared_ptr<Client> &client)
+{
+    if (!client->socket)
+        return;
+    client->input.append(client->socket->readAll());
+    processInput(client);
+}
+
+void KLSimAdapter::processInput(const std::shared_ptr<Client> &client)
+{
+    while (!client->answering && client->socket) {
+        const qsizetype cr = client->input.indexOf('\r');
+        if (cr < 0)
+            return;
+        QByteArray line = client->input.left(cr);
+        client->input.remove(0, cr + 1);
+        line.replace('\n', QByteArray());
+        deliver(client, QString::fromLatin1(line));
+    }
+}
+
+void KLSimAdapter::deliver(const std::shared_ptr<Client> &client, const QString &command)
+{
+    m_log.append({m_clock.elapsed(), command});
+    emit commandReceived(command);
+
+    QByteArray echo;
+    if (m_settings.echo)
+        echo = command.toLatin1() + '\r';
+
+    const QString normalized = command.toUpper().remove(QLatin1Char(' '));
+    KLSimReply reply;
+    QStringList lines;
+    if (normalized.isEmpty()) {
+        // A bare carriage return gets the prompt only; it does not repeat the last command.
+        reply.body = QString();
+    } else {
+        const auto scripted = m_scripts.constFind(normalized);
+        if (scripted != m_scripts.constEnd())
+            reply = *scripted;
+        // The adapter still acts on the command (settings change) even when the answer is scripted.
+        lines = answerLines(normalized);
+    }
+    if (reply.body)
+        lines = reply.body->isEmpty() ? QStringList() : reply.body->split(QLatin1Char('\r'));
+
+    client->answering = true;
+    client->socket->write(echo);
+    const QByteArray answer = framed(lines, reply.prompt);
+    std::weak_ptr<Client> weak = client;
+    QTimer::singleShot(reply.delayMs, this, [this, weak, answer, reply] {
+        if (auto c = weak.lock())
+            sendPieces(c, answer, reply);
+    });
+}
+
+void KLSimAdapter::sendPieces(const std::shared_ptr<Client> &client, QByteArray bytes, const KLSimReply &reply)
+{
+    if (!client->socket)
+        return;
+    if (reply.closeMidAnswer) {
+        client->socket->write(bytes.left(bytes.size() / 2));
+        client->socket->flush();
+        client->socket->disconnectFromHost();
+        return;
+    }
+    if (reply.pieceSize <= 0 || bytes.size() <= reply.pieceSize) {
+        client->socket->write(bytes);
+        finishAnswer(client);
+        return;
+    }
+    client->socket->write(bytes.left(reply.pieceSize));
+    client->socket->flush();
+    bytes.remove(0, reply.pieceSize);
+    std::weak_ptr<Client> weak = client;
+    QTimer::singleShot(reply.pieceGapMs, this, [this, weak, bytes, reply] {
+        if (auto c = weak.lock())
+            sendPieces(c, bytes, reply);
+    });
+}
+
+void KLSimAdapter::finishAnswer(const std::shared_ptr<Client> &client)
+{
+    client->answering = false;
+    processInput(client);
+}
+
+QByteArray KLSimAdapter::framed(const QStringList &lines, bool prompt) const
+{
+    const QByteArray eol = m_settings.linefeeds ? "\r\n" : "\r";
+    QByteArray out;
+    for (const QString &line : lines)
+        out += line.toLatin1() + eol;
+    if (prompt)
+        out += (lines.isEmpty() ? QByteArray() : eol) + '>';
+    return out;
+}
+
+QStringList KLSimAdapter::answerLines(const QString &cmd)
+{
+    if (cmd.startsWith(QLatin1String("AT")) || cmd.startsWith(QLatin1String("ST")))
+        return atCommand(cmd);
+    return obdRequest(cmd);
+}
+
+QStringList KLSimAdapter::atCommand(const QString &cmd)
+{
+    const QStringList ok{QStringLiteral("OK")};
+    const QStringList unknown{QStringLiteral("?")};
+    static const QRegularExpression flag(QStringLiteral("^AT(E|L|S|H|CAF|M|V|CFC)([01])$"));
+
+    if (cmd.startsWith(QLatin1String("ST"))) {
+        if (stnIdentity.isEmpty())
+            return unknown;
+        if (cmd == QLatin1String("STI"))
+            return {stnIdentity};
+        if (cmd == QLatin1String("STFAC"))
+            return ok;
+        return unknown;
+    }
+    if (cmd == QLatin1String("ATZ") || cmd == QLatin1String("ATWS")) {
+        m_settings = Settings{};
+        m_protocolFound = false;
+        return {QString(), elmBanner};
+    }
+    if (cmd == QLatin1String("ATD")) {
+        m_settings = Settings{};
+        return ok;
+    }
+    if (cmd == QLatin1String("ATI"))
+        return {elmBanner};
+    if (cmd == QLatin1String("AT@1"))
+        return {QStringLiteral("OBDII to RS232 Interpreter")};
+    if (cmd == QLatin1String("ATRV"))
+        return {batteryVoltage};
+    if (cmd == QLatin1String("ATDP"))
+        return {m_settings.protocol == 0 ? QStringLiteral("AUTO, ISO 15765-4 (CAN 11/500)")
+                                         : QStringLiteral("ISO 15765-4 (CAN 11/500)")};
+    if (cmd == QLatin1String("ATDPN"))
+        return {m_settings.protocol == 0 ? QStringLiteral("A6") : QStringLiteral("6")};
+
+    if (const auto m = flag.match(cmd); m.hasMatch()) {
+        const bool on = m.captured(2) == QLatin1String("1");
+        const QString what = m.captured(1);
+        if (what == QLatin1String("E"))
+            m_settings.echo = on;
+        else if (what == QLatin1String("L"))
+            m_settings.linefeeds = on;
+        else if (what == QLatin1String("S"))
+            m_settings.spaces = on;
+        else if (what == QLatin1String("H"))
+            m_settings.headers = on;
+        else if (what == QLatin1String("CAF"))
+            m_settings.autoFormat = on;
+        return ok;
+    }
+    if (cmd.startsWith(QLatin1String("ATSH"))) {
+        const QString id = cmd.mid(4);
+        if ((id.size() != 3 && id.size() != 6 && id.size() != 8) || !isHex(id))
+            return unknown;
+        m_settings.header = id.right(3).toUInt(nullptr, 16);
+        return ok;
+    }
+    if (cmd.startsWith(QLatin1String("ATSP")) || cmd.startsWith(QLatin1String("ATTP"))) {
+        QString p = cmd.mid(4);
+        if (p.startsWith(QLatin1Char('A')))
+            p = p.mid(1);
+        if (p.size() != 1 || !isHex(p))
+            return unknown;
+        m_settings.protocol = p.toInt(nullptr, 16);
+        m_protocolFound = m_settings.protocol != 0;
+        return ok;
+    }
+    if (cmd.startsWith(QLatin1String("ATCRA")) && isHex(cmd.mid(5)))
+        return ok;
+    if (cmd.startsWith(QLatin1String("ATST")) && cmd.size() == 6 && isHex(cmd.mid(4)))
+        return ok;
+    if (cmd.startsWith(QLatin1String("ATAT")) && cmd.size() == 5)
+        return ok;
+    if (cmd == QLatin1String("ATAL") || cmd == QLatin1String("ATNL") || cmd == QLatin1String("ATPC"))
+        return ok;
+    return unknown;
+}
+
+QStringList KLSimAdapter::obdRequest(const QString &cmd)
+{
+    if (cmd.size() % 2 != 0 || !isHex(cmd))
+        return {QStringLiteral("?")};
+    const QByteArray request = QByteArray::fromHex(cmd.toLatin1());
+
+    QStringList lines;
+    if (!m_protocolFound) {
+        lines << QStringLiteral("SEARCHING...");
+        m_protocolFound = true;
+    }
+    const bool toEngine = m_settings.header == 0x7DF || m_settings.header == m_engine->requestId();
+    const std::optional<QByteArray> payload = toEngine ? m_engine->handle(request) : std::nullopt;
+    if (!payload || payload->isEmpty()) {
+        lines << QStringLiteral("NO DATA");
+        return lines;
+    }
+
+    const QList<KLSimFrame> frames = klSimIsoTpFrames(*payload);
+    const QString sep = m_settings.spaces ? QStringLiteral(" ") : QString();
+    const QString idText = QStringLiteral("%1").arg(m_engine->replyId(), 3, 16, QLatin1Char('0')).toUpper();
+    if (m_settings.headers) {
+        for (const auto &f : frames)
+            lines << idText + sep + hexBytes(f.data, m_settings.autoFormat ? f.usedBytes : 8);
+    } else if (!m_settings.autoFormat) {
+        for (const auto &f : frames)
+            lines << hexBytes(f.data, 8);
+    } else if (frames.size() == 1) {
+        lines << hexBytes(frames.first().data.mid(1), frames.first().usedBytes - 1);
+    } else {
+        lines << QStringLiteral("%1").arg(payload->size(), 3, 16, QLatin1Char('0')).toUpper();
+        for (int i = 0; i < frames.size(); ++i) {
+            const QByteArray body = frames[i].data.mid(i == 0 ? 2 : 1);
+            lines << QStringLiteral("%1:").arg(i & 0xF, 0, 16).toUpper() + QStringLiteral(" ") +
+                         hexBytes(body, int(body.size()));
+        }
+    }
+    return lines;
+}
+
+QString KLSimAdapter::hexBytes(const QByteArray &bytes, int count) const
+{
+    QStringList parts;
+    for (int i = 0; i < count && i < bytes.size(); ++i)
+        parts << QStringLiteral("%1").arg(quint8(bytes[i]), 2, 16, QLatin1Char('0')).toUpper();
+    return parts.join(m_settings.spaces ? QStringLiteral(" ") : QString());
+}

@@ -1,0 +1,123 @@
+#pragma once
+#include "SimEcu.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// How the simulated adapter answers one command. Without a body the adapter answers as it
+// would by itself; the other fields change how the answer travels.
+struct KLSimReply {
+    std::optional<QString> body; // answer lines separated by "\r", without the prompt
+    int delayMs = 0;             // before the answer (the echo leaves at once)
+    int pieceSize = 0;           // > 0: the answer leaves in pieces of this many bytes
+    int pieceGapMs = 2;
+    bool prompt = true;          // end with ">"
+    bool closeMidAnswer = false; // send the first half of the answer, then close the connection
+
+    static KLSimReply fixed(const QString &body)
+    {
+        KLSimReply r;
+        r.body = body;
+        return r;
+    }
+    static KLSimReply silence()
+    {
+        KLSimReply r;
+        r.body = QString();
+        r.prompt = false;
+        return r;
+    }
+};
+
+// An ELM327 / STN adapter on 127.0.0.1 with an engine ECU on 7E0 / 7E8 behind it.
+class KLSimAdapter : public QObject
+{
+    Q_OBJECT
+public:
+    struct LogLine {
+        qint64 ms;       // since the simulator started
+        QString command; // as it arrived, without the carriage return
+    };
+
+    explicit KLSimAdapter(QObject *parent = nullptr);
+    ~KLSimAdapter() override;
+
+    // Listens on 127.0.0.1 only; port 0 picks a free one.
+    bool listen(quint16 port = 0);
+    quint16 port() const { return m_port; }
+
+    // Stops accepting: connects are refused by the host until acceptConnections(true).
+    void acceptConnections(bool accept);
+    void dropClients();
+    int clientCount() const;
+    // Unsolicited output to every connected client.
+    void broadcast(const QByteArray &bytes);
+
+    // Scripts are keyed by the command in upper case without spaces.
+    void script(const QString &command, const KLSimReply &reply);
+    void clearScripts();
+
+    QList<LogLine> commandLog() const { return m_log; }
+    QStringList commands() const;
+    void clearLog() { m_log.clear(); }
+
+    // Adapter identity and supply.
+    QString elmBanner = QStringLiteral("ELM327 v1.5");
+    QString stnIdentity = QStringLiteral("STN2120 v5.6.19"); // empty: a plain ELM327 ("?" to ST commands)
+    QString batteryVoltage = QStringLiteral("12.6V");
+
+    KLSimEngineEcu &engine() { return *m_engine; }
+
+signals:
+    void commandReceived(const QString &command);
+
+private:
+    struct Settings {
+        bool echo = true;
+        bool linefeeds = false;
+        bool spaces = true;
+        bool headers = false;
+        bool autoFormat = true;
+        quint32 header = 0x7DF;
+        int protocol = 0;
+    };
+    struct Client {
+        QPointer<QTcpSocket> socket;
+        QByteArray input;
+        bool answering = false;
+    };
+
+    void onNewConnection();
+    void onReadyRead(const std::shared_ptr<Client> &client);
+    void processInput(const std::shared_ptr<Client> &client);
+    void deliver(const std::shared_ptr<Client> &client, const QString &command);
+    void sendPieces(const std::shared_ptr<Client> &client, QByteArray bytes, const KLSimReply &reply);
+    void finishAnswer(const std::shared_ptr<Client> &client);
+
+    QStringList answerLines(const QString &normalized);
+    QStringList atCommand(const QString &cmd);
+    QStringList obdRequest(const QString &cmd);
+    QString hexBytes(const QByteArray &bytes, int count) const;
+    QByteArray framed(const QStringList &lines, bool prompt) const;
+
+    QTcpServer m_server;
+    quint16 m_port = 0;
+    Settings m_settings;
+    bool m_protocolFound = false; // automatic protocol search done
+    std::vector<std::shared_ptr<Client>> m_clients;
+    QHash<QString, KLSimReply> m_scripts;
+    QList<LogLine> m_log;
+    QElapsedTimer m_clock;
+    std::unique_ptr<KLSimEngineEcu> m_engine;
+};

@@ -1,0 +1,3 @@
+#include "link/LinkBackend.h"
+
+KLLink::~KLLink() = default;

@@ -1,0 +1,35 @@
+#pragma once
+#include "link/LinkBackend.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+// Wi-Fi adapters: a plain TCP socket with Nagle off so each short command leaves at once.
+class KLTcpLink : public KLLink
+{
+    Q_OBJECT
+public:
+    explicit KLTcpLink(QObject *parent = nullptr);
+    ~KLTcpLink() override;
+
+    // Starts the connection; exactly one of connected() / connectFailed() follows unless
+    // close() comes first. connectFailed() with an empty reason means the attempt timed out.
+    void connectToHost(const QString &host, quint16 port, int timeoutMs);
+
+    bool isOpen() const override;
+    bool write(const QByteArray &bytes) override;
+    void close() override;
+
+signals:
+    void connected();
+    void connectFailed(const QString &reason);
+
+private:
+    void onError(QAbstractSocket::SocketError error);
+    void drain();
+    void reportLost(const QString &reason);
+
+    QTcpSocket *m_socket;
+    QTimer m_connectTimer;
+    enum class Phase { idle, connecting, ready, ended } m_phase = Phase::idle;
+};

@@ -1,0 +1,322 @@
+#include "link/VciTransport.h"
+
+#include "link/LinkBackend.h"
+#include "link/TcpLink.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+QString decodeAnswer(const QByteArray &bytes)
+{
+    for (char c : bytes)
+        if (quint8(c) > 0x7F)
+            return QString::fromUtf8(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+int toMilliseconds(double seconds)
+{
+    if (!(seconds > 0))
+        return 0;
+    const double ms = std::round(seconds * 1000.0);
+    return ms >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(ms);
+}
+} // namespace
+
+KLVciTransport::KLVciTransport(QObject *parent) : QObject(parent)
+{
+    for (QTimer *t : {&m_deadline, &m_sendWait, &m_connectWait}) {
+        t->setSingleShot(true);
+        t->setTimerType(Qt::PreciseTimer);
+    }
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        if (m_exchange)
+            completeExchange();
+    });
+    connect(&m_sendWait, &QTimer::timeout, this, [this] {
+        if (m_exchange && !m_exchange->awaitingAnswer)
+            beginAnswerWait();
+    });
+    connect(&m_connectWait, &QTimer::timeout, this, [this] {
+        if (m_connect)
+            failConnect(QStringLiteral("Wi-Fi TCP timeout (%1)").arg(m_connect->target));
+    });
+}
+
+KLVciTransport::~KLVciTransport()
+{
+    m_destroying = true;
+    onDevicesUpdated = nullptr;
+    onBluetoothStateChanged = nullptr;
+    onDisconnected = nullptr;
+    onLog = nullptr;
+    // Whoever still waits gets the answer of a gone transport: "" or a cancelled connect.
+    auto jobs = std::exchange(m_jobs, {});
+    for (auto &job : jobs)
+        job.abandon();
+    disconnectInternal(false, QStringLiteral("Disconnected"));
+}
+
+bool KLVciTransport::isConnected() const
+{
+    return m_transportKind != KLTransportKind::none && m_link && m_link->isOpen();
+}
+
+// ---- job queue -------------------------------------------------------------------------------
+
+void KLVciTransport::enqueue(Job job)
+{
+    if (m_destroying) {
+        job.abandon();
+        return;
+    }
+    m_jobs.push_back(std::move(job));
+    pump();
+}
+
+void KLVciTransport::pump()
+{
+    // Iterative on purpose: a job that ends at once (no link) must not recurse into the next.
+    if (m_pumping)
+        return;
+    m_pumping = true;
+    while (!m_busy && !m_jobs.empty()) {
+        Job job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        m_busy = true;
+        job.start();
+    }
+    m_pumping = false;
+}
+
+// ---- command exchange ------------------------------------------------------------------------
+
+QCoro::Task<QString> KLVciTransport::sendCommand(QString command, double timeoutSeconds, bool logTraffic)
+{
+    auto exchange = std::make_shared<Exchange>();
+    exchange->command = std::move(command);
+    exchange->timeoutMs = toMilliseconds(timeoutSeconds);
+    exchange->logTraffic = logTraffic;
+    const KLPending<QString> result = exchange->result;
+    enqueue({Job::Kind::exchange, [this, exchange] { startExchange(exchange); },
+             [exchange] { exchange->result.resolve(QString()); }});
+    co_return co_await result;
+}
+
+void KLVciTransport::startExchange(const std::shared_ptr<Exchange> &exchange)
+{
+    auto endUnsent = [&] {
+        m_busy = false;
+        exchange->result.resolve(QString());
+    };
+    if (!isConnected())
+        return endUnsent();
+
+    m_rxBuffer.clear();
+    const QString wire = exchange->command.trimmed();
+    for (QChar c : wire)
+        if (c.unicode() > 0x7F)
+            return endUnsent();
+    const QByteArray bytes = wire.toLatin1() + '\r';
+
+    if (exchange->logTraffic)
+        log(QStringLiteral("TX"), exchange->command);
+
+    m_exchange = exchange;
+    if (m_link->write(bytes))
+        beginAnswerWait();
+    else
+        m_sendWait.start(sendWaitMs);
+}
+
+void KLVciTransport::beginAnswerWait()
+{
+    m_sendWait.stop();
+    m_exchange->awaitingAnswer = true;
+    m_deadline.start(m_exchange->timeoutMs);
+    takeReceivedBytes();
+}
+
+void KLVciTransport::takeReceivedBytes()
+{
+    if (!m_exchange || !m_exchange->awaitingAnswer || m_rxBuffer.isEmpty())
+        return;
+    const bool prompt = m_rxBuffer.contains('>');
+    appendBounded(m_exchange->answer, m_rxBuffer);
+    m_rxBuffer.clear();
+    if (prompt)
+        completeExchange();
+}
+
+void KLVciTransport::completeExchange()
+{
+    const auto exchange = std::exchange(m_exchange, nullptr);
+    m_deadline.stop();
+    m_sendWait.stop();
+
+    QString text = decodeAnswer(exchange->answer);
+    text.remove(QLatin1Char('>'));
+    text = text.trimmed();
+
+    if (exchange->logTraffic) {
+        QString line = text;
+        line.replace(QLatin1Char('\r'), QStringLiteral(" | "));
+        log(QStringLiteral("RX"), line.isEmpty() ? QStringLiteral("(timeout)") : line);
+    }
+    m_busy = false;
+    exchange->result.resolve(text);
+    pump();
+}
+
+// ---- Wi-Fi connect ---------------------------------------------------------------------------
+
+QCoro::Task<KLConnectResult> KLVciTransport::connectWifi(QString host, quint16 port)
+{
+    auto attempt = std::make_shared<Connect>();
+    const KLPending<KLConnectResult> result = attempt->result;
+    enqueue({Job::Kind::connect, [this, attempt, host, port] { startWifiConnect(attempt, host, port); },
+             [attempt] { attempt->result.resolve(cancelledConnect()); }});
+    co_return co_await result;
+}
+
+KLConnectResult KLVciTransport::cancelledConnect()
+{
+    return KLConnectResult::failure(KLVciError::wifiConnectFailed, QStringLiteral("Connection cancelled"));
+}
+
+void KLVciTransport::startWifiConnect(const std::shared_ptr<Connect> &attempt, const QString &host, quint16 port)
+{
+    disconnectInternal(false, QStringLiteral("Disconnected"));
+
+    m_connect = attempt;
+    // Port 0 is no endpoint a socket can reach.
+    if (port == 0)
+        return completeConnect(KLConnectResult::failure(KLVciError::invalidTcpPort,
+                                                        QStringLiteral("Invalid TCP port %1").arg(port)));
+
+    attempt->target = host + QLatin1Char(':') + QString::number(port);
+    auto *link = new KLTcpLink(this);
+    adoptLink(link);
+    connect(link, &KLTcpLink::connected, this, [this, link] {
+        if (link != m_link || !m_connect)
+            return;
+        m_transportKind = KLTransportKind::wifi;
+        m_connectedDeviceName = QStringLiteral("Wi-Fi ") + m_connect->target;
+        log(QStringLiteral("SYS"), QStringLiteral("Wi-Fi TCP ready: ") + m_connect->target);
+        completeConnect(KLConnectResult::success(m_connectedDeviceName));
+    });
+    connect(link, &KLTcpLink::connectFailed, this, [this, link](const QString &reason) {
+        if (link != m_link || !m_connect)
+            return;
+        failConnect(reason.isEmpty() ? QStringLiteral("Wi-Fi TCP timeout (%1)").arg(m_connect->target) : reason);
+    });
+
+    log(QStringLiteral("SYS"), QStringLiteral("Connecting Wi-Fi TCP -> ") + attempt->target);
+    m_connectWait.start(wifiConnectWaitMs);
+    link->connectToHost(host, port, wifiConnectTimeoutMs);
+}
+
+void KLVciTransport::failConnect(const QString &text)
+{
+    dropLink();
+    completeConnect(KLConnectResult::failure(KLVciError::wifiConnectFailed, text));
+}
+
+void KLVciTransport::completeConnect(KLConnectResult result)
+{
+    m_connectWait.stop();
+    const auto attempt = std::exchange(m_connect, nullptr);
+    m_busy = false;
+    attempt->result.resolve(std::move(result));
+    pump();
+}
+
+// ---- link events and tear-down ---------------------------------------------------------------
+
+void KLVciTransport::adoptLink(KLLink *link)
+{
+    m_link = link;
+    // Every handler checks the link's identity: a late event of a replaced link is ignored.
+    connect(link, &KLLink::bytesReceived, this, [this, link](const QByteArray &bytes) {
+        if (link != m_link)
+            return;
+        appendBounded(m_rxBuffer, bytes);
+        takeReceivedBytes();
+    });
+    connect(link, &KLLink::writeSettled, this, [this, link] {
+        if (link == m_link && m_exchange && !m_exchange->awaitingAnswer)
+            beginAnswerWait();
+    });
+    connect(link, &KLLink::lost, this, [this, link](const QString &reason) {
+        if (link == m_link && m_transportKind != KLTransportKind::none)
+            disconnectInternal(true, reason);
+    });
+}
+
+void KLVciTransport::dropLink()
+{
+    if (KLLink *link = m_link) {
+        m_link = nullptr;
+        link->disconnect(this);
+        link->close();
+        link->deleteLater();
+    }
+}
+
+void KLVciTransport::disconnect()
+{
+    // A connect still waiting its turn was asked before this disconnect: it is undone with it.
+    std::vector<Job> cancelled;
+    for (auto it = m_jobs.begin(); it != m_jobs.end();) {
+        if (it->kind == Job::Kind::connect) {
+            cancelled.push_back(std::move(*it));
+            it = m_jobs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    disconnectInternal(true, QStringLiteral("Disconnected by user"));
+    for (auto &job : cancelled)
+        job.abandon();
+}
+
+void KLVciTransport::disconnectInternal(bool notify, const QString &reason)
+{
+    const KLTransportKind old = m_transportKind;
+    m_transportKind = KLTransportKind::none;
+    m_connectedDeviceName.clear();
+    m_adapterBanner.clear();
+    m_stnVersion.clear();
+
+    dropLink();
+    m_rxBuffer.clear();
+
+    if (notify && old != KLTransportKind::none) {
+        log(QStringLiteral("SYS"), reason);
+        if (onDisconnected)
+            onDisconnected(reason);
+    }
+    // Wake whoever waits on the link that just ended.
+    if (m_exchange)
+        completeExchange();
+    if (m_connect)
+        completeConnect(cancelledConnect());
+}
+
+void KLVciTransport::log(const QString &direction, const QString &text) const
+{
+    if (onLog)
+        onLog(direction, text);
+}
+
+void KLVciTransport::appendBounded(QByteArray &buffer, const QByteArray &bytes)
+{
+    if (bytes.size() >= rxBufferLimit) {
+        buffer = bytes.right(rxBufferLimit);
+        return;
+    }
+    buffer.append(bytes);
+    if (buffer.size() > rxBufferLimit)
+        buffer.remove(0, buffer.size() - rxBufferLimit);
+}

@@ -1,0 +1,177 @@
+#include "store/AppStore.h"
+
+#include "link/VciTransport.h"
+
+#include <QPointer>
+
+namespace {
+struct TabInfo {
+    const char *title;
+    const char *symbol;
+};
+constexpr TabInfo tabInfo[] = {
+    {"Connect", "antenna.radiowaves.left.and.right"},
+    {"Map", "dial.high"},
+    {"Dadu", "gauge.with.dots.needle.67percent"},
+    {"Dyno", "chart.xyaxis.line"},
+    {"Drag", "stopwatch"},
+    {"Faults", "exclamationmark.triangle"},
+};
+} // namespace
+
+QString KLAppStore::tabTitle(Tab tab)
+{
+    return QString::fromLatin1(tabInfo[int(tab)].title);
+}
+
+QString KLAppStore::tabSymbol(Tab tab)
+{
+    return QString::fromLatin1(tabInfo[int(tab)].symbol);
+}
+
+std::optional<KLAppStore::Tab> KLAppStore::tabFromRaw(int raw)
+{
+    if (raw < 0 || raw > 5)
+        return std::nullopt;
+    return Tab(raw);
+}
+
+QString KLAppStore::titleOfTab(int raw) const
+{
+    const auto tab = tabFromRaw(raw);
+    return tab ? tabTitle(*tab) : QString();
+}
+
+QString KLAppStore::symbolOfTab(int raw) const
+{
+    const auto tab = tabFromRaw(raw);
+    return tab ? tabSymbol(*tab) : QString();
+}
+
+KLAppStore::KLAppStore(KLAppStoreEnvironment environment, QObject *parent)
+    : QObject(parent), m_environment(std::move(environment))
+{
+    // 1. Fields: the initial values above, the link object and the injected services.
+    m_clock = m_environment.clock ? m_environment.clock : std::make_shared<KLSystemClock>();
+    if (m_environment.haptics)
+        KLHaptics::setBackend(m_environment.haptics);
+    m_consoleLog = new KLConsoleLogModel(consoleLimit, this);
+    m_transport = new KLVciTransport(this);
+
+    // 2. Stored records: none yet.
+
+    // 3. Callbacks.
+    wireTransportCallbacks();
+
+    // 4. Start-up work.
+    startStartupWork();
+}
+
+KLAppStore::~KLAppStore()
+{
+    *m_alive = false;
+    // Wake the store's sleeping tasks so that they end now, while everything still exists.
+    if (m_toastTask)
+        m_toastTask->cancel();
+    if (m_pollTask)
+        m_pollTask->cancel();
+    delete m_transport;
+    m_transport = nullptr;
+}
+
+void KLAppStore::wireTransportCallbacks()
+{
+    // Each transport event becomes one queued call on the store's thread; a call still queued
+    // when the store goes away is dropped with it.
+    QPointer<KLAppStore> self(this);
+    auto post = [self](auto fn) {
+        if (self)
+            QMetaObject::invokeMethod(self.data(), std::move(fn), Qt::QueuedConnection);
+    };
+    m_transport->onDevicesUpdated = [](const QList<KLDiscoveredDevice> &) {};
+    m_transport->onBluetoothStateChanged = [](const QString &, bool) {};
+    m_transport->onDisconnected = [this, post](const QString &reason) { post([this, reason] { handleDisconnect(reason); }); };
+    m_transport->onLog = [this, post](const QString &direction, const QString &text) {
+        post([this, direction, text] { handleLog(direction, text); });
+    };
+}
+
+void KLAppStore::startStartupWork()
+{
+    // The automatic update check starts here once the update feed is wired in.
+}
+
+void KLAppStore::handleDisconnect(const QString &reason)
+{
+    stopLivePolling();
+    setIsConnected(false);
+    setIsConnecting(false);
+    setConnectedKind(KLTransportKind::none);
+    setConnectedName(QString());
+    setCanBusVerified(false);
+    setLastValidRpmTime(QDateTime());
+    setLastValidSpeedTime(QDateTime());
+    setRpm(0);
+    setSpeedKmh(0);
+    showToast(QStringLiteral("Adapter Disconnected"), reason, KLToastMessage::Tone::warn);
+}
+
+void KLAppStore::handleLog(const QString &direction, const QString &text)
+{
+    m_consoleLog->append(KLConsoleEntry(timeText(), direction, text));
+}
+
+QString KLAppStore::timeText() const
+{
+    // Local 24-hour time with tenths, e.g. 14:03:27.4.
+    const QDateTime now = m_clock->now().toLocalTime();
+    return now.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char('.') + QString::number(now.time().msec() / 100);
+}
+
+// ---- toasts ----------------------------------------------------------------------------------
+
+void KLAppStore::showToast(const QString &title, const QString &detail, KLToastMessage::Tone tone)
+{
+    if (m_toastTask)
+        m_toastTask->cancel();
+    m_activeToast = KLToastMessage(title, detail, tone);
+    emit activeToastChanged();
+    m_toastTask = KLCancelToken();
+    hideToastLater(*m_toastTask);
+}
+
+QCoro::Task<> KLAppStore::hideToastLater(KLCancelToken token)
+{
+    const auto alive = m_alive;
+    co_await klSleep(*m_clock, toastDurationMs, token);
+    if (!*alive || token.isCancelled())
+        co_return;
+    m_activeToast.reset();
+    emit activeToastChanged();
+}
+
+void KLAppStore::dismissToast()
+{
+    if (m_toastTask)
+        m_toastTask->cancel();
+    if (!m_activeToast)
+        return;
+    m_activeToast.reset();
+    emit activeToastChanged();
+}
+
+QVariant KLAppStore::activeToastVariant() const
+{
+    return m_activeToast ? QVariant::fromValue(*m_activeToast) : QVariant();
+}
+
+// ---- polling ---------------------------------------------------------------------------------
+
+void KLAppStore::stopLivePolling()
+{
+    if (m_pollTask)
+        m_pollTask->cancel();
+    m_pollTask.reset();
+    setIsLivePolling(false);
+    setPollHz(0);
+}

@@ -1,0 +1,281 @@
+// The adapter link against the simulated adapter on loopback.
+#include "ManualClock.h"
+#include "SimAdapter.h"
+#include "link/VciTransport.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+struct LogLine {
+    QString direction;
+    QString text;
+    bool operator==(const LogLine &) const = default;
+};
+} // namespace
+
+class TestVciTransport : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<KLSimAdapter> sim;
+    std::unique_ptr<KLVciTransport> transport;
+    QList<LogLine> log;
+    QStringList disconnects;
+
+    void connectToSim()
+    {
+        const auto result = kltest::run(transport->connectWifi(QStringLiteral("127.0.0.1"), sim->port()));
+        QVERIFY(result && result->ok());
+        QVERIFY(transport->isConnected());
+        // Echo off, as the adapter set-up does first.
+        QCOMPARE(send(QStringLiteral("ATE0"), 2.0, false), QStringLiteral("ATE0\rOK"));
+        sim->clearLog();
+        log.clear();
+    }
+    QString send(const QString &cmd, double timeout = 2.0, bool logTraffic = true)
+    {
+        const auto answer = kltest::run(transport->sendCommand(cmd, timeout, logTraffic));
+        return answer.value_or(QStringLiteral("<hung>"));
+    }
+
+private slots:
+    void init()
+    {
+        sim = std::make_unique<KLSimAdapter>();
+        QVERIFY(sim->listen());
+        transport = std::make_unique<KLVciTransport>();
+        log.clear();
+        disconnects.clear();
+        transport->onLog = [this](const QString &d, const QString &t) { log.append({d, t}); };
+        transport->onDisconnected = [this](const QString &reason) { disconnects.append(reason); };
+    }
+    void cleanup()
+    {
+        transport.reset();
+        sim.reset();
+    }
+
+    void notConnectedAnswersEmptyAtOnce()
+    {
+        QCOMPARE(send(QStringLiteral("ATRV")), QString());
+        QVERIFY(log.isEmpty());
+        QCOMPARE(transport->transportKind(), KLTransportKind::none);
+    }
+
+    void connectsAndLogsTheLink()
+    {
+        const auto result = kltest::run(transport->connectWifi(QStringLiteral("127.0.0.1"), sim->port()));
+        QVERIFY(result && result->ok());
+        const QString target = QStringLiteral("127.0.0.1:%1").arg(sim->port());
+        QCOMPARE(result->name, QStringLiteral("Wi-Fi ") + target);
+        QCOMPARE(transport->transportKind(), KLTransportKind::wifi);
+        QCOMPARE(log, (QList<LogLine>{{"SYS", "Connecting Wi-Fi TCP -> " + target}, {"SYS", "Wi-Fi TCP ready: " + target}}));
+    }
+
+    void answerIsCleaned_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("pieceSize");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("rxLine");
+        QTest::newRow("one line") << "41 0C 1A F8" << 0 << "41 0C 1A F8" << "41 0C 1A F8";
+        QTest::newRow("pieces of 3 bytes") << "41 0C 1A F8" << 3 << "41 0C 1A F8" << "41 0C 1A F8";
+        QTest::newRow("inner prompt removed") << "41 0C >1A F8" << 0 << "41 0C 1A F8" << "41 0C 1A F8";
+        QTest::newRow("two lines, blank line, prompt")
+            << "41 0C 1A F8\r41 0C 1A F8" << 0 << "41 0C 1A F8\r41 0C 1A F8" << "41 0C 1A F8 | 41 0C 1A F8";
+        QTest::newRow("surrounding blank lines") << "\r\rOK\r" << 1 << "OK" << "OK";
+    }
+    void answerIsCleaned()
+    {
+        QFETCH(QString, body);
+        QFETCH(int, pieceSize);
+        QFETCH(QString, answer);
+        QFETCH(QString, rxLine);
+        connectToSim();
+        KLSimReply reply = KLSimReply::fixed(body);
+        reply.pieceSize = pieceSize;
+        sim->script(QStringLiteral("010C"), reply);
+        QCOMPARE(send(QStringLiteral("010C")), answer);
+        QCOMPARE(log.last(), (LogLine{"RX", rxLine}));
+    }
+
+    void commandIsTrimmedOnTheWireOnly()
+    {
+        connectToSim();
+        QCOMPARE(send(QStringLiteral("  ATRV \t")), QStringLiteral("12.6V"));
+        QCOMPARE(sim->commands().last(), QStringLiteral("ATRV"));
+        QCOMPARE(log.first(), (LogLine{"TX", "  ATRV \t"}));
+    }
+
+    void unloggedExchangeLogsNothing()
+    {
+        connectToSim();
+        QCOMPARE(send(QStringLiteral("ATRV"), 2.0, false), QStringLiteral("12.6V"));
+        QVERIFY(log.isEmpty());
+    }
+
+    void timeoutGivesWhatArrived_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("rxLine");
+        QTest::newRow("nothing") << "" << "" << "(timeout)";
+        QTest::newRow("partial, no prompt") << "41 0C 1A" << "41 0C 1A" << "41 0C 1A";
+    }
+    void timeoutGivesWhatArrived()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, answer);
+        QFETCH(QString, rxLine);
+        connectToSim();
+        KLSimReply reply = KLSimReply::fixed(body);
+        reply.prompt = false;
+        sim->script(QStringLiteral("010C"), reply);
+        QCOMPARE(send(QStringLiteral("010C"), 0.3), answer);
+        QCOMPARE(log.last(), (LogLine{"RX", rxLine}));
+        // The link stays usable and the late prompt-less bytes do not leak into the next answer.
+        QCOMPARE(send(QStringLiteral("ATRV")), QStringLiteral("12.6V"));
+    }
+
+    void nonAsciiCommandWritesNothing()
+    {
+        connectToSim();
+        QCOMPARE(send(QStringLiteral("01\u00E90C")), QString());
+        QVERIFY(log.isEmpty());
+        QCOMPARE(send(QStringLiteral("ATRV")), QStringLiteral("12.6V"));
+        QCOMPARE(sim->commands(), QStringList{QStringLiteral("ATRV")});
+    }
+
+    void exchangesKeepCallerOrder()
+    {
+        connectToSim();
+        KLSimReply slow = KLSimReply::fixed(QStringLiteral("41 0C 0C 80"));
+        slow.delayMs = 80;
+        sim->script(QStringLiteral("010C"), slow);
+        auto a = transport->sendCommand(QStringLiteral("010C"), 2.0, false);
+        auto b = transport->sendCommand(QStringLiteral("ATRV"), 2.0, false);
+        auto c = transport->sendCommand(QStringLiteral("0100"), 2.0, false);
+        QCOMPARE(kltest::run(std::move(c)).value_or("<hung>"), QStringLiteral("41 00 BE 3F A8 13"));
+        QCOMPARE(kltest::run(std::move(a)).value_or("<hung>"), QStringLiteral("41 0C 0C 80"));
+        QCOMPARE(kltest::run(std::move(b)).value_or("<hung>"), QStringLiteral("12.6V"));
+        QCOMPARE(sim->commands(), (QStringList{"010C", "ATRV", "0100"}));
+    }
+
+    void userDisconnectWakesPendingExchange()
+    {
+        connectToSim();
+        KLSimReply late = KLSimReply::fixed(QStringLiteral("41 0C 1A F8"));
+        late.delayMs = 60000;
+        sim->script(QStringLiteral("010C"), late);
+        QTimer::singleShot(100, transport.get(), [this] { transport->disconnect(); });
+        // A 60 s exchange that is not woken would outlast the 5 s run limit.
+        const auto answer = kltest::run(transport->sendCommand(QStringLiteral("010C"), 60.0, true), 5000);
+        QVERIFY(answer.has_value());
+        QCOMPARE(*answer, QString()); // the echo is all it had
+        QCOMPARE(disconnects, QStringList{QStringLiteral("Disconnected by user")});
+        QVERIFY(log.contains(LogLine{"SYS", "Disconnected by user"}));
+        QVERIFY(!transport->isConnected());
+        QCOMPARE(send(QStringLiteral("ATRV")), QString());
+        kltest::spin(50);
+        QCOMPARE(disconnects.size(), 1);
+    }
+
+    void disconnectWithoutLinkReportsNothing()
+    {
+        transport->disconnect();
+        QVERIFY(log.isEmpty());
+        QVERIFY(disconnects.isEmpty());
+    }
+
+    void refusedPortFailsFast()
+    {
+        const quint16 port = sim->port();
+        sim->acceptConnections(false);
+        QElapsedTimer t;
+        t.start();
+        const auto result = kltest::run(transport->connectWifi(QStringLiteral("127.0.0.1"), port), 5000);
+        QVERIFY(result.has_value()); // long before the 7 s wait
+        QVERIFY(!result->ok());
+        QCOMPARE(result->error->code, -11);
+        QVERIFY(!result->error->description.isEmpty());
+        QCOMPARE(transport->transportKind(), KLTransportKind::none);
+        QVERIFY(disconnects.isEmpty());
+    }
+
+    void portZeroIsInvalid()
+    {
+        const auto result = kltest::run(transport->connectWifi(QStringLiteral("127.0.0.1"), 0));
+        QVERIFY(result && !result->ok());
+        QCOMPARE(*result->error, (KLVciError{-10, QStringLiteral("Invalid TCP port 0")}));
+        QVERIFY(log.isEmpty());
+    }
+
+    void adapterClosingItsSideIsReportedOnce()
+    {
+        connectToSim();
+        sim->dropClients();
+        QTRY_COMPARE(disconnects, QStringList{QStringLiteral("Wi-Fi adapter disconnected")});
+        QVERIFY(log.contains(LogLine{"SYS", "Wi-Fi adapter disconnected"}));
+        QVERIFY(!transport->isConnected());
+        kltest::spin(50);
+        QCOMPARE(disconnects.size(), 1);
+    }
+
+    void closeMidAnswerGivesPartialAnswer()
+    {
+        connectToSim();
+        KLSimReply reply = KLSimReply::fixed(QStringLiteral("41 0C 1A F8 41 0C 1A F8"));
+        reply.closeMidAnswer = true;
+        sim->script(QStringLiteral("010C"), reply);
+        const QString answer = send(QStringLiteral("010C"), 5.0);
+        QVERIFY2(!answer.isEmpty() && QStringLiteral("41 0C 1A F8 41 0C 1A F8").startsWith(answer), qPrintable(answer));
+        QTRY_COMPARE(disconnects, QStringList{QStringLiteral("Wi-Fi adapter disconnected")});
+    }
+
+    void replacedLinkIgnoresTheOldAdapter()
+    {
+        connectToSim();
+        KLSimAdapter second;
+        QVERIFY(second.listen());
+        const auto result = kltest::run(transport->connectWifi(QStringLiteral("127.0.0.1"), second.port()));
+        QVERIFY(result && result->ok());
+        // The first adapter going away afterwards concerns no one.
+        sim->broadcast("STOPPED\r>");
+        sim->dropClients();
+        kltest::spin(100);
+        QVERIFY(disconnects.isEmpty());
+        QVERIFY(transport->isConnected());
+        QCOMPARE(send(QStringLiteral("ATRV")), QStringLiteral("ATRV\r12.6V")); // a fresh adapter echoes
+        QCOMPARE(second.commands(), QStringList{QStringLiteral("ATRV")});
+    }
+
+    void streamingPeerCannotGrowTheBuffer()
+    {
+        connectToSim();
+        const QByteArray junk(16 * 1024, 'A');
+        for (int i = 0; i < 16; ++i)
+            sim->broadcast(junk);
+        QTRY_VERIFY(transport->pendingReceiveBytes() == KLVciTransport::rxBufferLimit);
+        QCOMPARE(send(QStringLiteral("ATRV")), QStringLiteral("12.6V"));
+        QCOMPARE(transport->pendingReceiveBytes(), 0);
+    }
+
+    void destroyingTheTransportResumesWaiters()
+    {
+        connectToSim();
+        KLSimReply late = KLSimReply::fixed(QStringLiteral("OK"));
+        late.delayMs = 60000;
+        sim->script(QStringLiteral("ATRV"), late);
+        auto pending = transport->sendCommand(QStringLiteral("ATRV"), 60.0, false);
+        auto queued = transport->sendCommand(QStringLiteral("0100"), 60.0, false);
+        kltest::spin(50);
+        transport.reset();
+        QCOMPARE(kltest::run(std::move(pending), 1000).value_or("<hung>"), QString());
+        QCOMPARE(kltest::run(std::move(queued), 1000).value_or("<hung>"), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVciTransport)
+#include "tst_vcitransport.moc"

@@ -1,0 +1,62 @@
+#pragma once
+#include "store/Clock.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+// A clock that only moves when the test says so.
+class KLManualClock : public KLClock
+{
+public:
+    KLManualClock();
+
+    QDateTime now() const override { return m_now; }
+    quint64 schedule(qint64 ms, std::function<void()> fn) override;
+    void cancel(quint64 id) override;
+
+    void setNow(const QDateTime &now) { m_now = now; }
+    // Moves time forward, firing every callback that falls due, in time order.
+    void advance(qint64 ms);
+    int pendingCount() const { return int(m_due.size()); }
+
+private:
+    struct Entry {
+        quint64 id;
+        std::function<void()> fn;
+    };
+    QDateTime m_now;
+    qint64 m_elapsedMs = 0;
+    quint64 m_nextId = 0;
+    std::multimap<qint64, Entry> m_due;
+};
+
+namespace kltest {
+template<typename T>
+QCoro::Task<> collect(QCoro::Task<T> task, std::shared_ptr<std::optional<T>> out, QEventLoop *loop)
+{
+    *out = co_await std::move(task);
+    loop->quit();
+}
+
+// Runs the event loop until the task ends (or the time-out passes: then std::nullopt).
+template<typename T>
+std::optional<T> run(QCoro::Task<T> task, int timeoutMs = 15000)
+{
+    auto out = std::make_shared<std::optional<T>>();
+    QEventLoop loop;
+    auto running = collect(std::move(task), out, &loop);
+    if (!out->has_value()) {
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return *out;
+}
+
+// Lets queued calls and socket events run for a moment.
+void spin(int ms = 50);
+} // namespace kltest
