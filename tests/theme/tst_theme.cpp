@@ -1,0 +1,76 @@
+#include "theme/Haptics.h"
+#include "theme/Theme.h"
+#include "theme/ToastMessage.h"
+
+#include <QTest>
+
+#include <cmath>
+
+class TestTheme : public QObject
+{
+    Q_OBJECT
+private slots:
+    void toastIdentity()
+    {
+        const KLToastMessage a(QStringLiteral("Map Switch Confirmed"), QStringLiteral("MAP 3"), KLToastMessage::Tone::ok);
+        const KLToastMessage b(a.title(), a.detail(), a.tone());
+        const KLToastMessage copy = a;
+        QVERIFY(a != b); // same texts, new toast
+        QVERIFY(a.id() != b.id());
+        QVERIFY(a == copy);
+        const KLToastMessage empty(QString(), QString(), KLToastMessage::Tone::info);
+        QVERIFY(!empty.id().isNull());
+        QCOMPARE(empty.title(), QString());
+    }
+
+    void hapticsFireEachCallInOrder()
+    {
+        auto recorder = std::make_shared<KLRecordingHaptics>();
+        KLHaptics::setBackend(recorder);
+        KLHaptics::tap();
+        KLHaptics::tap();
+        KLHaptics::detent();
+        KLHaptics::heavy();
+        KLHaptics::success();
+        KLHaptics::warning();
+        KLHaptics::error();
+        QCOMPARE(recorder->fired, (QList<KLHapticKind>{KLHapticKind::tap, KLHapticKind::tap, KLHapticKind::detent,
+                                                       KLHapticKind::heavy, KLHapticKind::success,
+                                                       KLHapticKind::warning, KLHapticKind::error}));
+        KLHaptics::setBackend(nullptr);
+        KLHaptics::tap(); // the desktop backend swallows it
+        QCOMPARE(recorder->fired.size(), 7);
+    }
+
+    void translucentColoursKeepTheirBase()
+    {
+        QCOMPARE(KLTheme::inkLow().rgb(), KLTheme::inkHigh().rgb());
+        QVERIFY(std::abs(KLTheme::inkLow().alphaF() - 0.42f) < 1e-4f); // QColor keeps 16-bit alpha
+        QCOMPARE(KLTheme::hairlineLight().rgb(), qRgb(156, 156, 160));
+        QVERIFY(std::abs(KLTheme::hairlineLight().alphaF() - 0.14f) < 1e-4f);
+        QCOMPARE(KLTheme::redline(), QColor(213, 0, 28));
+        QCOMPARE(&KLTheme::canvas(), &KLTheme::canvas()); // built once
+    }
+
+    void springsAreUnitMassOscillators()
+    {
+        const KLSpring &s = KLTheme::detentSpring();
+        QCOMPARE(s.response, 0.32);
+        QVERIFY(std::abs(s.stiffness() - std::pow(2 * M_PI / 0.32, 2)) < 1e-9);
+        QVERIFY(std::abs(s.damping() - 4 * M_PI * 0.82 / 0.32) < 1e-9);
+        QCOMPARE(s.progress(0), 0.0);
+        QVERIFY(std::abs(s.progress(2.0) - 1.0) < 1e-3); // settled
+        QVERIFY(KLTheme::quickSnap().progress(0.1) > KLTheme::detentSpring().progress(0.1));
+    }
+
+    void fonts()
+    {
+        const QFont mono = KLTheme::mono(11);
+        QCOMPARE(mono.weight(), QFont::Medium);
+        QVERIFY(mono.fixedPitch());
+        QCOMPARE(KLTheme::figure(28, QFont::Bold).pointSizeF(), 28.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTheme)
+#include "tst_theme.moc"
