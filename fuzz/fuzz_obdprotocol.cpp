@@ -1,0 +1,82 @@
+// Feeds arbitrary adapter answers to every parser of adapter text. Besides the sanitizers'
+// findings, a broken invariant (a summary or description left empty, a raw frame that does not
+// survive its own hex round trip) aborts, so the fuzzer reports it as a crash.
+#include "link/ObdProtocol.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+using namespace KLObdProtocol;
+
+namespace {
+
+void require(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+void checkPayload(const Bytes &payload)
+{
+    const QString hex = bytesToHex(payload);
+    require(bytesToHex(hexToBytes(QString(hex).remove(u' '))) == hex);
+}
+
+void runAll(const QString &raw)
+{
+    for (QStringView header : {QStringView(u"7E8"), QStringView(u"7E9"), QStringView(u"77E"), QStringView()})
+        checkPayload(extractIsoTpPayload(raw, header));
+
+    (void)hexToBytes(raw);
+    (void)isNoDataOrError(raw);
+    (void)decodePidBytes(raw, 0x0C);
+    (void)decodeRpm(raw);
+    (void)decodeSpeedKmh(raw);
+    (void)decodeMapKpa(raw);
+    (void)decodeBaroKpa(raw);
+    (void)decodeCoolantC(raw);
+    (void)decodeIatC(raw);
+    (void)decodePercentPid(raw, 0x49);
+    (void)decodeMafGramsPerSec(raw);
+    (void)decodeRailPressureKpa(raw);
+    (void)decodeTorquePercent(raw);
+    (void)decodeReferenceTorqueNm(raw);
+    (void)decodeBatteryVoltage(raw);
+    (void)decodeAsciiDid(raw, 0x62);
+    (void)decodeAsciiDid(raw, 0x49);
+
+    const KLReadMapOutcome read = decodeReadActiveMap(raw);
+    require(!read.summary.isEmpty());
+    require(!read.activeMap || (*read.activeMap >= 1 && *read.activeMap <= 5));
+
+    for (int slot : {0, 2, 3, 5}) {
+        for (bool fd02 : {false, true}) {
+            const KLMapSwitchOutcome sw = decodeMapSwitch(slot, raw, fd02);
+            require(!sw.summary.isEmpty());
+            require(!sw.success || sw.patchInstalled);
+        }
+    }
+
+    using S = KLFaultCode::Source;
+    const std::pair<quint8, S> modes[] = {{0x03, S::stored}, {0x07, S::pending}, {0x0A, S::permanent}};
+    for (const auto &[mode, source] : modes) {
+        for (const KLFaultCode &f : decodeObdDtcs(raw, mode, source))
+            require(f.code.size() == 5 && !f.description.isEmpty());
+    }
+    for (QStringView header : {QStringView(u"7E8"), QStringView(u"77E")}) {
+        for (const KLFaultCode &f : decodeUds1902Dtcs(raw, header, QStringLiteral("01"), QStringLiteral("01 Engine")))
+            require(f.code.size() == 5 && f.ftb && f.statusMask && !f.description.isEmpty());
+    }
+    require(!lookupDtcDescription(raw).isEmpty());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    // The transport hands over UTF-8 when the bytes are valid UTF-8, else Latin-1: try both.
+    runAll(QString::fromLatin1(bytes));
+    runAll(QString::fromUtf8(bytes));
+    return 0;
+}
