@@ -125,7 +125,7 @@ void KLSimAdapter::processInput(const std::shared_ptr<Client> &client)
     }
 }
 
-void KLSimAdapter::deliver(const std::shared_ptr<Client> &client, const QString &command)
+std::tuple<QByteArray, QByteArray, KLSimReply> KLSimAdapter::handle(const QString &command)
 {
     m_log.append({m_clock.elapsed(), command});
     emit commandReceived(command);
@@ -149,12 +149,22 @@ void KLSimAdapter::deliver(const std::shared_ptr<Client> &client, const QString 
     }
     if (reply.body)
         lines = reply.body->isEmpty() ? QStringList() : reply.body->split(QLatin1Char('\r'));
+    return {echo, framed(lines, reply.prompt), reply};
+}
 
+QByteArray KLSimAdapter::respond(const QString &line)
+{
+    const auto [echo, answer, reply] = handle(line);
+    return echo + answer;
+}
+
+void KLSimAdapter::deliver(const std::shared_ptr<Client> &client, const QString &command)
+{
+    const auto [echo, answer, reply] = handle(command);
     client->answering = true;
     client->socket->write(echo);
-    const QByteArray answer = framed(lines, reply.prompt);
     std::weak_ptr<Client> weak = client;
-    QTimer::singleShot(reply.delayMs, this, [this, weak, answer, reply] {
+    QTimer::singleShot(reply.delayMs, this, [this, weak, answer = answer, reply = reply] {
         if (auto c = weak.lock())
             sendPieces(c, answer, reply);
     });

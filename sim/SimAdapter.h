@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 // How the simulated adapter answers one command. Without a body the adapter answers as it
@@ -68,6 +69,10 @@ public:
     void script(const QString &command, const KLSimReply &reply);
     void clearScripts();
 
+    // What the adapter sends back for one command line (echo, answer and prompt), at once; for
+    // links that are not TCP (a test's BLE peripheral). Scripted delivery settings do not apply.
+    QByteArray respond(const QString &line);
+
     QList<LogLine> commandLog() const { return m_log; }
     QStringList commands() const;
     void clearLog() { m_log.clear(); }
@@ -102,6 +107,8 @@ private:
     void onReadyRead(const std::shared_ptr<Client> &client);
     void processInput(const std::shared_ptr<Client> &client);
     void deliver(const std::shared_ptr<Client> &client, const QString &command);
+    // Logs the command, acts on it and gives (echo, answer bytes, delivery).
+    std::tuple<QByteArray, QByteArray, KLSimReply> handle(const QString &command);
     void sendPieces(const std::shared_ptr<Client> &client, QByteArray bytes, const KLSimReply &reply);
     void finishAnswer(const std::shared_ptr<Client> &client);
 

@@ -39,9 +39,32 @@ public:
     double rpm = 820.0;
     double speedKmh = 0.0;
     int coolantC = 86;
+    int baroKpa = 100;
+    int mapKpa = 101;
+    int referenceTorqueNm = 450;
     QByteArray vin = "WVWZZZ1KZ8W000001";
+    QByteArray partNumber = "03L906018JL";
+    QByteArray softwareVersion = "9971";
+    bool answersVinDid = true; // older ECUs only give the VIN through mode 09
+
+    // The Plexmap patch: five maps switched by RoutineControl FD.
+    struct Plexmap {
+        bool installed = true;
+        int protocolVersion = 1;       // 1: 22 FD 01, the select and the FD02 forms; 2: the FD02 routine form only
+        int activeMap = 1;
+        quint8 controlSource = 0x00;   // 0x00 cruise stalk, 0x01 the app
+        bool coldEngine = false;       // below 70 °C: MAP 3 and 4 are capped to MAP 2
+        bool eepromLock = false;       // an armed MAP 5 is stored in EEPROM
+        bool requiresExtendedSession = false; // routines refused (7F 31 7F) until 10 03
+        bool sessionExtended = false;
+    } plexmap;
+
+    quint8 mapFlags() const;
 
 protected:
     std::optional<QByteArray> respond(const QByteArray &request) override;
     std::optional<QByteArray> mode01(quint8 pid) const;
+    std::optional<QByteArray> readDataByIdentifier(quint16 did) const;
+    std::optional<QByteArray> routineControl(const QByteArray &request);
+    QByteArray selectMap(int map, bool fd02Form);
 };

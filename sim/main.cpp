@@ -18,8 +18,17 @@ int main(int argc, char *argv[])
                                   QStringLiteral("port"), QStringLiteral("35000"));
     QCommandLineOption quietOption(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("Do not print the commands received."));
+    QCommandLineOption engineOffOption(QStringLiteral("engine-off"),
+                                       QStringLiteral("Ignition on, engine stopped (0 rpm)."));
+    QCommandLineOption unpatchedOption(QStringLiteral("unpatched"),
+                                       QStringLiteral("A stock ECU without the Plexmap patch."));
+    QCommandLineOption fd02Option(QStringLiteral("fd02"),
+                                  QStringLiteral("A patch that only speaks the FD02 routine form."));
     parser.addOption(portOption);
     parser.addOption(quietOption);
+    parser.addOption(engineOffOption);
+    parser.addOption(unpatchedOption);
+    parser.addOption(fd02Option);
     parser.process(app);
 
     bool ok = false;
@@ -31,6 +40,12 @@ int main(int argc, char *argv[])
     }
 
     KLSimAdapter sim;
+    if (parser.isSet(engineOffOption))
+        sim.engine().rpm = 0;
+    if (parser.isSet(unpatchedOption))
+        sim.engine().plexmap.installed = false;
+    if (parser.isSet(fd02Option))
+        sim.engine().plexmap.protocolVersion = 2;
     if (!sim.listen(quint16(port))) {
         err << "kylith-sim: cannot listen on 127.0.0.1:" << port << Qt::endl;
         return 1;

@@ -1,6 +1,9 @@
 #include "link/VciTransport.h"
 
+#include "link/BleLink.h"
+#include "link/BleProfiles.h"
 #include "link/LinkBackend.h"
+#include "link/QtBleCentral.h"
 #include "link/TcpLink.h"
 
 #include <cmath>
@@ -24,8 +27,15 @@ int toMilliseconds(double seconds)
 }
 } // namespace
 
-KLVciTransport::KLVciTransport(QObject *parent) : QObject(parent)
+KLVciTransport::KLVciTransport(QObject *parent) : KLVciTransport(nullptr, parent) {}
+
+KLVciTransport::KLVciTransport(std::unique_ptr<KLBleCentral> central, QObject *parent)
+    : QObject(parent), m_central(central ? central.release() : new KLQtBleCentral)
 {
+    m_central->setParent(this);
+    connect(m_central, &KLBleCentral::stateChanged, this, &KLVciTransport::onBleState);
+    connect(m_central, &KLBleCentral::advertisementReceived, this, &KLVciTransport::onAdvertisement);
+
     for (QTimer *t : {&m_deadline, &m_sendWait, &m_connectWait}) {
         t->setSingleShot(true);
         t->setTimerType(Qt::PreciseTimer);
@@ -39,8 +49,13 @@ KLVciTransport::KLVciTransport(QObject *parent) : QObject(parent)
             beginAnswerWait();
     });
     connect(&m_connectWait, &QTimer::timeout, this, [this] {
-        if (m_connect)
-            failConnect(QStringLiteral("Wi-Fi TCP timeout (%1)").arg(m_connect->target));
+        if (!m_connect)
+            return;
+        if (m_connect->kind == KLTransportKind::ble)
+            failConnect(KLVciError::bleConnectTimeout,
+                        QStringLiteral("BLE connection timed out (12s) \u2014 verify adapter is powered"));
+        else
+            failConnect(KLVciError::wifiConnectFailed, QStringLiteral("Wi-Fi TCP timeout (%1)").arg(m_connect->target));
     });
 }
 
@@ -56,6 +71,7 @@ KLVciTransport::~KLVciTransport()
     for (auto &job : jobs)
         job.abandon();
     disconnectInternal(false, QStringLiteral("Disconnected"));
+    m_central->disconnect(this);
 }
 
 bool KLVciTransport::isConnected() const
@@ -176,13 +192,15 @@ QCoro::Task<KLConnectResult> KLVciTransport::connectWifi(QString host, quint16 p
     auto attempt = std::make_shared<Connect>();
     const KLPending<KLConnectResult> result = attempt->result;
     enqueue({Job::Kind::connect, [this, attempt, host, port] { startWifiConnect(attempt, host, port); },
-             [attempt] { attempt->result.resolve(cancelledConnect()); }});
+             [attempt] { attempt->result.resolve(cancelledConnect(KLTransportKind::wifi)); }});
     co_return co_await result;
 }
 
-KLConnectResult KLVciTransport::cancelledConnect()
+KLConnectResult KLVciTransport::cancelledConnect(KLTransportKind kind)
 {
-    return KLConnectResult::failure(KLVciError::wifiConnectFailed, QStringLiteral("Connection cancelled"));
+    return KLConnectResult::failure(kind == KLTransportKind::ble ? KLVciError::bleSetupFailed
+                                                                 : KLVciError::wifiConnectFailed,
+                                    QStringLiteral("Connection cancelled"));
 }
 
 void KLVciTransport::startWifiConnect(const std::shared_ptr<Connect> &attempt, const QString &host, quint16 port)
@@ -209,7 +227,8 @@ void KLVciTransport::startWifiConnect(const std::shared_ptr<Connect> &attempt, c
     connect(link, &KLTcpLink::connectFailed, this, [this, link](const QString &reason) {
         if (link != m_link || !m_connect)
             return;
-        failConnect(reason.isEmpty() ? QStringLiteral("Wi-Fi TCP timeout (%1)").arg(m_connect->target) : reason);
+        failConnect(KLVciError::wifiConnectFailed,
+                    reason.isEmpty() ? QStringLiteral("Wi-Fi TCP timeout (%1)").arg(m_connect->target) : reason);
     });
 
     log(QStringLiteral("SYS"), QStringLiteral("Connecting Wi-Fi TCP -> ") + attempt->target);
@@ -217,10 +236,10 @@ void KLVciTransport::startWifiConnect(const std::shared_ptr<Connect> &attempt, c
     link->connectToHost(host, port, wifiConnectTimeoutMs);
 }
 
-void KLVciTransport::failConnect(const QString &text)
+void KLVciTransport::failConnect(int code, const QString &text)
 {
     dropLink();
-    completeConnect(KLConnectResult::failure(KLVciError::wifiConnectFailed, text));
+    completeConnect(KLConnectResult::failure(code, text));
 }
 
 void KLVciTransport::completeConnect(KLConnectResult result)
@@ -232,11 +251,107 @@ void KLVciTransport::completeConnect(KLConnectResult result)
     pump();
 }
 
+// ---- BLE state, scan and connect ------------------------------------------------------------
+
+void KLVciTransport::onBleState(KLBleCentral::State state)
+{
+    m_bleStateText = KLBleProfiles::stateText(state);
+    if (onBluetoothStateChanged)
+        onBluetoothStateChanged(m_bleStateText, KLBleProfiles::isPoweredOn(state));
+}
+
+void KLVciTransport::startBleScan()
+{
+    if (!KLBleProfiles::isPoweredOn(m_central->state())) {
+        log(QStringLiteral("SYS"), QStringLiteral("Bluetooth is not powered on (") + m_bleStateText + QLatin1Char(')'));
+        return;
+    }
+    m_peripherals.clear();
+    m_deviceMap.clear();
+    m_deviceOrder.clear();
+    m_isScanning = true;
+    m_central->startScan();
+    log(QStringLiteral("SYS"), QStringLiteral("BLE scan started (targeting vLinker MC+ 18F0/FFF0/FFE0 & ELM327)"));
+    emitDevices();
+}
+
+void KLVciTransport::stopBleScan()
+{
+    m_central->stopScan();
+    m_isScanning = false;
+}
+
+void KLVciTransport::onAdvertisement(const KLBleAdvert &advert)
+{
+    const auto device = KLBleProfiles::deviceFromAdvert(advert);
+    if (!device)
+        return;
+    if (!m_deviceMap.contains(advert.id))
+        m_deviceOrder.append(advert.id);
+    m_peripherals.insert(advert.id, advert);
+    m_deviceMap.insert(advert.id, *device);
+    emitDevices();
+}
+
+void KLVciTransport::emitDevices()
+{
+    QList<KLDiscoveredDevice> devices;
+    devices.reserve(m_deviceOrder.size());
+    for (const QUuid &id : std::as_const(m_deviceOrder))
+        devices.append(m_deviceMap.value(id));
+    if (onDevicesUpdated)
+        onDevicesUpdated(KLBleProfiles::sortedDevices(std::move(devices)));
+}
+
+QCoro::Task<KLConnectResult> KLVciTransport::connectBle(QUuid deviceId)
+{
+    auto attempt = std::make_shared<Connect>();
+    attempt->kind = KLTransportKind::ble;
+    const KLPending<KLConnectResult> result = attempt->result;
+    enqueue({Job::Kind::connect, [this, attempt, deviceId] { startBleConnect(attempt, deviceId); },
+             [attempt] { attempt->result.resolve(cancelledConnect(KLTransportKind::ble)); }});
+    co_return co_await result;
+}
+
+void KLVciTransport::startBleConnect(const std::shared_ptr<Connect> &attempt, const QUuid &deviceId)
+{
+    disconnectInternal(false, QStringLiteral("Disconnected"));
+
+    m_connect = attempt;
+    stopBleScan();
+    const auto found = m_peripherals.constFind(deviceId);
+    if (found == m_peripherals.constEnd())
+        return completeConnect(KLConnectResult::failure(
+            KLVciError::deviceNotInScan, QStringLiteral("Device no longer in scan list \u2014 tap Scan again")));
+
+    const QString name = found->peripheralName;
+    attempt->target = name.isEmpty() ? deviceId.toString(QUuid::WithoutBraces).toUpper() : name;
+    auto *link = new KLBleLink(m_central, deviceId, name, this);
+    adoptLink(link);
+    connect(link, &KLBleLink::ready, this, [this, link, name] {
+        if (link != m_link || !m_connect)
+            return;
+        m_transportKind = KLTransportKind::ble;
+        m_connectedDeviceName = name.isEmpty() ? QStringLiteral("BLE OBD Adapter") : name;
+        log(QStringLiteral("SYS"), QStringLiteral("BLE GATT ready: %1 [%2]").arg(m_connectedDeviceName, link->profileName()));
+        completeConnect(KLConnectResult::success(m_connectedDeviceName + QStringLiteral(" \u00B7 ") + link->profileName()));
+    });
+    connect(link, &KLBleLink::setupFailed, this, [this, link](const QString &text) {
+        if (link == m_link && m_connect)
+            failConnect(KLVciError::bleSetupFailed, text);
+    });
+
+    log(QStringLiteral("SYS"), QStringLiteral("Connecting BLE -> ") + attempt->target);
+    m_connectWait.start(m_bleConnectWaitMs);
+    link->open();
+}
+
 // ---- link events and tear-down ---------------------------------------------------------------
 
 void KLVciTransport::adoptLink(KLLink *link)
 {
     m_link = link;
+    ++m_linkGeneration;
     // Every handler checks the link's identity: a late event of a replaced link is ignored.
     connect(link, &KLLink::bytesReceived, this, [this, link](const QByteArray &bytes) {
         if (link != m_link)
@@ -258,6 +373,7 @@ void KLVciTransport::dropLink()
 {
     if (KLLink *link = m_link) {
         m_link = nullptr;
+        ++m_linkGeneration;
         link->disconnect(this);
         link->close();
         link->deleteLater();
@@ -301,7 +417,7 @@ void KLVciTransport::disconnectInternal(bool notify, const QString &reason)
     if (m_exchange)
         completeExchange();
     if (m_connect)
-        completeConnect(cancelledConnect());
+        completeConnect(cancelledConnect(m_connect->kind));
 }
 
 void KLVciTransport::log(const QString &direction, const QString &text) const

@@ -1,10 +1,12 @@
 #pragma once
+#include "link/BleCentral.h"
 #include "link/DiscoveredDevice.h"
 #include "link/Pending.h"
 #include "link/TransportKind.h"
 #include "link/VciError.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -13,8 +15,18 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class KLLink;
+
+// What the adapter initialisation learnt.
+struct KLAdapterInitResult {
+    QString banner;
+    QString stn;
+    std::optional<double> voltage;
+    bool busOk = false;
+};
 
 // The one link object between the application and an ELM327/STN adapter.
 //
@@ -28,7 +40,9 @@ public:
     // Bytes kept between exchanges (and per answer); older bytes are dropped first.
     static constexpr qsizetype rxBufferLimit = 64 * 1024;
 
-    explicit KLVciTransport(QObject *parent = nullptr);
+    // Takes the BLE central to use (it must have no parent); none means the platform's own.
+    explicit KLVciTransport(std::unique_ptr<KLBleCentral> central = nullptr, QObject *parent = nullptr);
+    explicit KLVciTransport(QObject *parent);
     ~KLVciTransport() override;
 
     bool isConnected() const;
@@ -48,8 +62,26 @@ public:
     // Connects a Wi-Fi adapter; any earlier link is dropped silently first.
     QCoro::Task<KLConnectResult> connectWifi(QString host, quint16 port);
 
+    // Starts a BLE scan when Bluetooth is powered on: the device list starts empty again.
+    void startBleScan();
+    // Stops the scan; devices seen so far stay connectable.
+    void stopBleScan();
+
+    // Connects a BLE adapter seen by the scan (stopping the scan); any earlier link is dropped
+    // silently first. Success names the adapter and the GATT profile found on it.
+    QCoro::Task<KLConnectResult> connectBle(QUuid deviceId);
+    // How long a BLE connect may take before it fails with bleConnectTimeout.
+    void setBleConnectWaitMs(int ms) { m_bleConnectWaitMs = ms; }
+
     // The user's disconnect: reports "Disconnected by user" when a link existed.
     void disconnect();
+
+    // Puts a freshly linked adapter into the mode the application speaks (see AdapterInit.cpp).
+    QCoro::Task<KLAdapterInitResult> runAdapterInitSequence();
+
+    // Changes whenever a link is adopted or dropped: work that spans many exchanges compares it
+    // to notice that the link it started on has ended.
+    quint64 linkGeneration() const { return m_linkGeneration; }
 
     // Callbacks; each may be left empty. They are called directly, never re-entrantly waited on.
     std::function<void(const QList<KLDiscoveredDevice> &)> onDevicesUpdated;
@@ -60,6 +92,7 @@ public:
     static constexpr int wifiConnectTimeoutMs = 6000;
     static constexpr int wifiConnectWaitMs = 7000;
     static constexpr int sendWaitMs = 2000;
+    static constexpr int bleConnectWaitMs = 12000;
 
 private:
     struct Job {
@@ -76,6 +109,7 @@ private:
         KLPending<QString> result;
     };
     struct Connect {
+        KLTransportKind kind = KLTransportKind::wifi;
         QString target; // "host:port"
         KLPending<KLConnectResult> result;
     };
@@ -89,9 +123,14 @@ private:
     void completeExchange();
 
     void startWifiConnect(const std::shared_ptr<Connect> &attempt, const QString &host, quint16 port);
-    void failConnect(const QString &text);
+    void startBleConnect(const std::shared_ptr<Connect> &attempt, const QUuid &deviceId);
+    void failConnect(int code, const QString &text);
     void completeConnect(KLConnectResult result);
-    static KLConnectResult cancelledConnect();
+    static KLConnectResult cancelledConnect(KLTransportKind kind);
+
+    void onBleState(KLBleCentral::State state);
+    void onAdvertisement(const KLBleAdvert &advert);
+    void emitDevices();
 
     void adoptLink(KLLink *link);
     void dropLink();
@@ -107,7 +146,15 @@ private:
     QString m_bleStateText = QStringLiteral("Initializing Bluetooth...");
     bool m_isScanning = false;
 
+    KLBleCentral *m_central = nullptr; // owned
+    int m_bleConnectWaitMs = bleConnectWaitMs;
+    // The current scan's peripherals: their last report and their list entry, in order seen.
+    QHash<QUuid, KLBleAdvert> m_peripherals;
+    QHash<QUuid, KLDiscoveredDevice> m_deviceMap;
+    QList<QUuid> m_deviceOrder;
+
     QPointer<KLLink> m_link;
+    quint64 m_linkGeneration = 0;
     QByteArray m_rxBuffer;
 
     std::deque<Job> m_jobs;

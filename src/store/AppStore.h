@@ -1,6 +1,10 @@
 #pragma once
 #include "link/ConsoleEntry.h"
+#include "link/DiscoveredDevice.h"
+#include "link/MapTypes.h"
+#include "link/VciError.h"
 #include "link/TransportKind.h"
+#include "store/AdapterLease.h"
 #include "store/CancelToken.h"
 #include "store/Clock.h"
 #include "store/ConsoleLogModel.h"
@@ -13,15 +17,18 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+class KLBleCentral;
 class KLVciTransport;
 class QNetworkAccessManager;
 
 // What the store reaches outside the process. Every member has a working default;
 // tests replace what they need.
 struct KLAppStoreEnvironment {
+    std::function<std::unique_ptr<KLBleCentral>()> bleCentral; // default: the platform's Bluetooth
     std::shared_ptr<KLClock> clock;            // default: the system clock
     std::shared_ptr<KLHapticsBackend> haptics; // default: no haptics (desktop)
     QString settingsFile;                      // default: the platform's preferences store
@@ -38,6 +45,38 @@ class KLAppStore : public QObject
     Q_PROPERTY(QVariant activeToast READ activeToastVariant NOTIFY activeToastChanged)
     Q_PROPERTY(QString connectedKind READ connectedKindText NOTIFY connectedKindChanged)
     Q_PROPERTY(KLConsoleLogModel *consoleLog READ consoleLogModel CONSTANT)
+    Q_PROPERTY(QVariantList discoveredDevices READ discoveredDevicesVariant NOTIFY discoveredDevicesChanged)
+    // Map state; the optional values are null in QML while unknown.
+    Q_PROPERTY(QVariant requestedMapSlot READ requestedMapSlotVariant NOTIFY requestedMapSlotChanged)
+    Q_PROPERTY(QVariant appliedMapSlot READ appliedMapSlotVariant NOTIFY appliedMapSlotChanged)
+    Q_PROPERTY(int controlSource READ controlSourceRaw NOTIFY controlSourceChanged)
+    Q_PROPERTY(QString controlSourceLabel READ controlSourceLabel NOTIFY controlSourceChanged)
+    Q_PROPERTY(QVariant plexmapPatchDetected READ plexmapPatchDetectedVariant NOTIFY plexmapPatchDetectedChanged)
+    Q_PROPERTY(bool usesFd02SubCmd READ usesFd02SubCmd NOTIFY usesFd02SubCmdChanged)
+    Q_PROPERTY(int mapStatusFlags READ mapStatusFlags NOTIFY mapStatusFlagsChanged)
+    Q_PROPERTY(bool coldEngineCapped READ coldEngineCapped NOTIFY coldEngineCappedChanged)
+    Q_PROPERTY(bool eepromPersisted READ eepromPersisted NOTIFY eepromPersistedChanged)
+    Q_PROPERTY(bool immoLockedFlag READ immoLockedFlag NOTIFY immoLockedFlagChanged)
+    Q_PROPERTY(QString mapStatusText READ mapStatusText NOTIFY mapStatusTextChanged)
+    Q_PROPERTY(QString mapLastRawFrame READ mapLastRawFrame NOTIFY mapLastRawFrameChanged)
+    Q_PROPERTY(bool isSwitchingMap READ isSwitchingMap NOTIFY isSwitchingMapChanged)
+    // Derived map values
+    Q_PROPERTY(bool isImmoActive READ isImmoActive NOTIFY mapBadgesChanged)
+    Q_PROPERTY(QString immoLockedBadgeText READ immoLockedBadgeText NOTIFY mapBadgesChanged)
+    Q_PROPERTY(QString activeMapBadge READ activeMapBadge NOTIFY mapBadgesChanged)
+    Q_PROPERTY(bool isRpmConfirmedZero READ isRpmConfirmedZero NOTIFY rpmConfirmationChanged)
+    Q_PROPERTY(bool canArmImmoLock READ canArmImmoLock NOTIFY rpmConfirmationChanged)
+    Q_PROPERTY(QString bluetoothStatus READ bluetoothStatus NOTIFY bluetoothStatusChanged)
+    Q_PROPERTY(bool bluetoothReady READ bluetoothReady NOTIFY bluetoothReadyChanged)
+    Q_PROPERTY(bool isScanningBle READ isScanningBle NOTIFY isScanningBleChanged)
+    Q_PROPERTY(bool showAllBleDevices READ showAllBleDevices WRITE setShowAllBleDevices NOTIFY showAllBleDevicesChanged)
+    Q_PROPERTY(QString wifiHost READ wifiHost WRITE setWifiHost NOTIFY wifiHostChanged)
+    Q_PROPERTY(QString wifiPort READ wifiPort WRITE setWifiPort NOTIFY wifiPortChanged)
+    Q_PROPERTY(QString adapterBanner READ adapterBanner NOTIFY adapterBannerChanged)
+    Q_PROPERTY(QString stnFirmware READ stnFirmware NOTIFY stnFirmwareChanged)
+    Q_PROPERTY(QString ecuPartNumber READ ecuPartNumber NOTIFY ecuPartNumberChanged)
+    Q_PROPERTY(QString ecuSwVersion READ ecuSwVersion NOTIFY ecuSwVersionChanged)
+    Q_PROPERTY(QString vehicleVin READ vehicleVin NOTIFY vehicleVinChanged)
     Q_PROPERTY(bool isConnecting READ isConnecting NOTIFY isConnectingChanged)
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
     Q_PROPERTY(QString connectedName READ connectedName NOTIFY connectedNameChanged)
@@ -114,10 +153,83 @@ public:
     KLConsoleLogModel *consoleLogModel() const { return m_consoleLog; }
     const QList<KLConsoleEntry> &consoleLog() const { return m_consoleLog->entries(); }
 
-    // One-off command sequences own the adapter while this is set; the poll loop stays away.
-    bool pausePollingForExclusiveCmd() const { return m_pausePollingForExclusiveCmd; }
+    // Connection (scan, connect, set-up, disconnect)
+    Q_INVOKABLE void toggleBleScan();
+    Q_INVOKABLE void connectBle(const KLDiscoveredDevice &device);
+    Q_INVOKABLE void connectBleById(const QString &deviceId);
+    Q_INVOKABLE void connectWifi();
+    Q_INVOKABLE void disconnectAdapter();
+    const QList<KLDiscoveredDevice> &discoveredDevices() const { return m_discoveredDevices; }
+    QVariantList discoveredDevicesVariant() const;
+    // The port the Wi-Fi connect uses for a typed port text.
+    static quint16 wifiPortFromText(const QString &text);
+
+    // Map operations. The coroutines are awaited by the store itself and by tests; screens
+    // start them through the Q_INVOKABLE forms and forget them.
+    QCoro::Task<> readActiveMap(bool silent);
+    QCoro::Task<> probeZeroRpmForImmoSafety();
+    QCoro::Task<> selectMap(KLMapSlot slot);
+    QCoro::Task<> releaseToSteeringWheelButtons();
+    Q_INVOKABLE void startReadActiveMap(bool silent) { readActiveMap(silent); }
+    Q_INVOKABLE void startProbeZeroRpm() { probeZeroRpmForImmoSafety(); }
+    Q_INVOKABLE void startSelectMap(int slot);
+    Q_INVOKABLE void startReleaseToSteeringWheelButtons() { releaseToSteeringWheelButtons(); }
+
+    std::optional<int> requestedMapSlot() const { return m_requestedMapSlot; }
+    std::optional<int> appliedMapSlot() const { return m_appliedMapSlot; }
+    KLControlSource controlSource() const { return m_controlSource; }
+    std::optional<bool> plexmapPatchDetected() const { return m_plexmapPatchDetected; }
+    bool usesFd02SubCmd() const { return m_usesFd02SubCmd; }
+    int mapStatusFlags() const { return m_mapStatusFlags; }
+    bool coldEngineCapped() const { return m_coldEngineCapped; }
+    bool eepromPersisted() const { return m_eepromPersisted; }
+    bool immoLockedFlag() const { return m_immoLockedFlag; }
+    const QString &mapStatusText() const { return m_mapStatusText; }
+    const QString &mapLastRawFrame() const { return m_mapLastRawFrame; }
+    bool isSwitchingMap() const { return m_mapOperations > 0; }
+
+    bool isImmoActive() const;
+    QString immoLockedBadgeText() const;
+    QString activeMapBadge() const;
+    bool isRpmConfirmedZero() const;
+    bool canArmImmoLock() const;
+    // How long a decoded 0 rpm counts as confirmation.
+    static constexpr qint64 rpmConfirmationMs = 12000;
+
+    void setAppliedMapSlot(std::optional<int> slot);
+    void setImmoLockedFlag(bool locked);
+    void setEepromPersisted(bool persisted);
+    void setControlSource(KLControlSource source);
+
+    // One-off command sequences own the adapter while this is set (the lease is held or asked
+    // for); the poll loop stays away.
+    bool pausePollingForExclusiveCmd() const { return m_adapterLease.isBusy(); }
+    KLAdapterLease &adapterLease() { return m_adapterLease; }
 
     // Published fields. The setters are for the store's own features (and tests).
+    const QString &bluetoothStatus() const { return m_bluetoothStatus; }
+    bool bluetoothReady() const { return m_bluetoothReady; }
+    bool isScanningBle() const { return m_isScanningBle; }
+    bool showAllBleDevices() const { return m_showAllBleDevices; }
+    const QString &wifiHost() const { return m_wifiHost; }
+    const QString &wifiPort() const { return m_wifiPort; }
+    const QString &adapterBanner() const { return m_adapterBanner; }
+    const QString &stnFirmware() const { return m_stnFirmware; }
+    const QString &ecuPartNumber() const { return m_ecuPartNumber; }
+    const QString &ecuSwVersion() const { return m_ecuSwVersion; }
+    const QString &vehicleVin() const { return m_vehicleVin; }
+
+    void setBluetoothStatus(const QString &value) { assign(m_bluetoothStatus, value, &KLAppStore::bluetoothStatusChanged); }
+    void setBluetoothReady(bool value) { assign(m_bluetoothReady, value, &KLAppStore::bluetoothReadyChanged); }
+    void setIsScanningBle(bool value) { assign(m_isScanningBle, value, &KLAppStore::isScanningBleChanged); }
+    void setShowAllBleDevices(bool value) { assign(m_showAllBleDevices, value, &KLAppStore::showAllBleDevicesChanged); }
+    void setWifiHost(const QString &value) { assign(m_wifiHost, value, &KLAppStore::wifiHostChanged); }
+    void setWifiPort(const QString &value) { assign(m_wifiPort, value, &KLAppStore::wifiPortChanged); }
+    void setAdapterBanner(const QString &value) { assign(m_adapterBanner, value, &KLAppStore::adapterBannerChanged); }
+    void setStnFirmware(const QString &value) { assign(m_stnFirmware, value, &KLAppStore::stnFirmwareChanged); }
+    void setEcuPartNumber(const QString &value) { assign(m_ecuPartNumber, value, &KLAppStore::ecuPartNumberChanged); }
+    void setEcuSwVersion(const QString &value) { assign(m_ecuSwVersion, value, &KLAppStore::ecuSwVersionChanged); }
+    void setVehicleVin(const QString &value) { assign(m_vehicleVin, value, &KLAppStore::vehicleVinChanged); }
     bool isConnecting() const { return m_isConnecting; }
     bool isConnected() const { return m_isConnected; }
     const QString &connectedName() const { return m_connectedName; }
@@ -202,6 +314,33 @@ signals:
     void selectedTabChanged();
     void activeToastChanged();
     void connectedKindChanged();
+    void discoveredDevicesChanged();
+    void requestedMapSlotChanged();
+    void appliedMapSlotChanged();
+    void controlSourceChanged();
+    void plexmapPatchDetectedChanged();
+    void usesFd02SubCmdChanged();
+    void mapStatusFlagsChanged();
+    void coldEngineCappedChanged();
+    void eepromPersistedChanged();
+    void immoLockedFlagChanged();
+    void mapStatusTextChanged();
+    void mapLastRawFrameChanged();
+    void isSwitchingMapChanged();
+    void mapBadgesChanged();
+    void rpmConfirmationChanged();
+    void pausePollingForExclusiveCmdChanged();
+    void bluetoothStatusChanged();
+    void bluetoothReadyChanged();
+    void isScanningBleChanged();
+    void showAllBleDevicesChanged();
+    void wifiHostChanged();
+    void wifiPortChanged();
+    void adapterBannerChanged();
+    void stnFirmwareChanged();
+    void ecuPartNumberChanged();
+    void ecuSwVersionChanged();
+    void vehicleVinChanged();
     void isConnectingChanged();
     void isConnectedChanged();
     void connectedNameChanged();
@@ -258,6 +397,24 @@ private:
     void handleLog(const QString &direction, const QString &text);
     QString timeText() const;
     QCoro::Task<> hideToastLater(KLCancelToken token);
+    QCoro::Task<> completeConnect(QCoro::Task<KLConnectResult> connecting, KLTransportKind kind, QString failureTitle);
+    QCoro::Task<> finishConnectionSetup(KLTransportKind kind, QString name);
+    void handleDevicesUpdated(const QList<KLDiscoveredDevice> &devices);
+    QCoro::Task<> executeMapRoutine(int slotValue, QString cmd, std::optional<QString> fallbackCmd);
+    void applyReadOutcome(const KLReadMapOutcome &outcome, bool patch);
+    void publishSwitchOutcome(const KLMapSwitchOutcome &outcome);
+    void showReadToast(const KLReadMapOutcome &outcome);
+    void showRoutineToast(int slotValue, const KLMapSwitchOutcome &outcome);
+    void beginMapOperation();
+    void endMapOperation();
+    void wireDerivedValues();
+    void watchRpmConfirmation();
+    QVariant requestedMapSlotVariant() const;
+    QVariant appliedMapSlotVariant() const;
+    QVariant plexmapPatchDetectedVariant() const;
+    int controlSourceRaw() const { return KLControlSources::rawValue(m_controlSource); }
+    QString controlSourceLabel() const { return KLControlSources::label(m_controlSource); }
+    void handleBluetoothState(const QString &text, bool poweredOn);
 
     // Set first in the destructor: a task resuming after that ends without touching the store.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
@@ -272,8 +429,36 @@ private:
     KLTransportKind m_connectedKind = KLTransportKind::none;
     KLConsoleLogModel *m_consoleLog = nullptr;
 
+    QList<KLDiscoveredDevice> m_discoveredDevices;
+    QString m_bluetoothStatus = QStringLiteral("Initializing Bluetooth...");
+    bool m_bluetoothReady = false;
+    bool m_isScanningBle = false;
+    bool m_showAllBleDevices = false;
+    QString m_wifiHost = QStringLiteral("192.168.0.10");
+    QString m_wifiPort = QStringLiteral("35000");
+    QString m_adapterBanner = QStringLiteral("—");
+    QString m_stnFirmware = QStringLiteral("—");
+    QString m_ecuPartNumber = QStringLiteral("EDC17CP14");
+    QString m_ecuSwVersion = QStringLiteral("—");
+    QString m_vehicleVin = QStringLiteral("—");
+
     std::optional<KLCancelToken> m_pollTask;
-    bool m_pausePollingForExclusiveCmd = false;
+    KLAdapterLease m_adapterLease;
+
+    std::optional<int> m_requestedMapSlot;
+    std::optional<int> m_appliedMapSlot;
+    KLControlSource m_controlSource = KLControlSource::unknown;
+    std::optional<bool> m_plexmapPatchDetected;
+    bool m_usesFd02SubCmd = false;
+    int m_mapStatusFlags = 0;
+    bool m_coldEngineCapped = false;
+    bool m_eepromPersisted = false;
+    bool m_immoLockedFlag = false;
+    QString m_mapStatusText = QStringLiteral("Connect adapter to query active map (22 FD 01 / FD 02 00)");
+    QString m_mapLastRawFrame = QStringLiteral("—");
+    int m_mapOperations = 0;
+    bool m_lastRpmConfirmation = false;
+    std::optional<quint64> m_rpmExpiryTimer;
 
     bool m_isConnecting = false;
     bool m_isConnected = false;

@@ -1,5 +1,6 @@
 #include "store/AppStore.h"
 
+#include "link/BleCentral.h"
 #include "link/VciTransport.h"
 
 #include <QPointer>
@@ -56,12 +57,13 @@ KLAppStore::KLAppStore(KLAppStoreEnvironment environment, QObject *parent)
     if (m_environment.haptics)
         KLHaptics::setBackend(m_environment.haptics);
     m_consoleLog = new KLConsoleLogModel(consoleLimit, this);
-    m_transport = new KLVciTransport(this);
+    m_transport = new KLVciTransport(m_environment.bleCentral ? m_environment.bleCentral() : nullptr, this);
 
     // 2. Stored records: none yet.
 
     // 3. Callbacks.
     wireTransportCallbacks();
+    wireDerivedValues();
 
     // 4. Start-up work.
     startStartupWork();
@@ -75,6 +77,8 @@ KLAppStore::~KLAppStore()
         m_toastTask->cancel();
     if (m_pollTask)
         m_pollTask->cancel();
+    if (m_rpmExpiryTimer)
+        m_clock->cancel(*m_rpmExpiryTimer);
     delete m_transport;
     m_transport = nullptr;
 }
@@ -88,8 +92,12 @@ void KLAppStore::wireTransportCallbacks()
         if (self)
             QMetaObject::invokeMethod(self.data(), std::move(fn), Qt::QueuedConnection);
     };
-    m_transport->onDevicesUpdated = [](const QList<KLDiscoveredDevice> &) {};
-    m_transport->onBluetoothStateChanged = [](const QString &, bool) {};
+    m_transport->onDevicesUpdated = [this, post](const QList<KLDiscoveredDevice> &devices) {
+        post([this, devices] { handleDevicesUpdated(devices); });
+    };
+    m_transport->onBluetoothStateChanged = [this, post](const QString &text, bool poweredOn) {
+        post([this, text, poweredOn] { handleBluetoothState(text, poweredOn); });
+    };
     m_transport->onDisconnected = [this, post](const QString &reason) { post([this, reason] { handleDisconnect(reason); }); };
     m_transport->onLog = [this, post](const QString &direction, const QString &text) {
         post([this, direction, text] { handleLog(direction, text); });

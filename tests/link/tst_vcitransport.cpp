@@ -1,4 +1,5 @@
 // The adapter link against the simulated adapter on loopback.
+#include "FakeBleCentral.h"
 #include "ManualClock.h"
 #include "SimAdapter.h"
 #include "link/VciTransport.h"
@@ -45,7 +46,7 @@ private slots:
     {
         sim = std::make_unique<KLSimAdapter>();
         QVERIFY(sim->listen());
-        transport = std::make_unique<KLVciTransport>();
+        transport = std::make_unique<KLVciTransport>(std::make_unique<KLFakeBleCentral>());
         log.clear();
         disconnects.clear();
         transport->onLog = [this](const QString &d, const QString &t) { log.append({d, t}); };

@@ -1,4 +1,5 @@
 // The store's core: event intake, console, toasts and the disconnect handler.
+#include "FakeBleCentral.h"
 #include "ManualClock.h"
 #include "SimAdapter.h"
 #include "link/VciTransport.h"
@@ -23,6 +24,7 @@ private slots:
         clock = std::make_shared<KLManualClock>();
         haptics = std::make_shared<KLRecordingHaptics>();
         KLAppStoreEnvironment env;
+        env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
         env.clock = clock;
         env.haptics = haptics;
         store = std::make_unique<KLAppStore>(env);

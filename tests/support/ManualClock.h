@@ -54,7 +54,27 @@ std::optional<T> run(QCoro::Task<T> task, int timeoutMs = 15000)
         QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    return *out;
+    return std::move(*out);
+}
+
+inline QCoro::Task<> finishTask(QCoro::Task<> task, std::shared_ptr<bool> done, QEventLoop *loop)
+{
+    co_await std::move(task);
+    *done = true;
+    loop->quit();
+}
+
+// Runs the event loop until a task without result ends; false when the time-out passed first.
+inline bool finish(QCoro::Task<> task, int timeoutMs = 15000)
+{
+    auto done = std::make_shared<bool>(false);
+    QEventLoop loop;
+    auto running = finishTask(std::move(task), done, &loop);
+    if (!*done) {
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return *done;
 }
 
 // Lets queued calls and socket events run for a moment.

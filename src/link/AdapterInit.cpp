@@ -1,0 +1,82 @@
+#include "link/AdapterInit.h"
+
+#include "link/ObdProtocol.h"
+#include "link/VciTransport.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+
+namespace {
+QString trimSpacesAndTabs(QString text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && (text[begin] == QLatin1Char(' ') || text[begin] == QLatin1Char('\t')))
+        ++begin;
+    while (end > begin && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\t')))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// The reset answer can start with the echoed command and empty lines; the banner comes last.
+QString bannerFrom(const QString &answer)
+{
+    static const QRegularExpression lineEnds(QStringLiteral("[\r\n]"));
+    QString banner;
+    for (const QString &piece : answer.split(lineEnds)) {
+        const QString line = trimSpacesAndTabs(piece);
+        if (!line.isEmpty())
+            banner = line;
+    }
+    return banner;
+}
+
+// The adapter still echoes when STI goes out (echo is switched off after it): an echoed first
+// line is not part of the identification.
+QString stnFrom(const QString &answer)
+{
+    QStringList lines = answer.split(QLatin1Char('\r'));
+    if (lines.size() > 1 && trimSpacesAndTabs(lines.first()).compare(QLatin1String("STI"), Qt::CaseInsensitive) == 0)
+        lines.removeFirst();
+    return trimSpacesAndTabs(lines.join(QLatin1Char(' ')));
+}
+} // namespace
+
+QCoro::Task<KLAdapterInitResult> KLVciTransport::runAdapterInitSequence()
+{
+    QPointer<KLVciTransport> self(this);
+    const quint64 generation = m_linkGeneration;
+    KLAdapterInitResult result{QStringLiteral("ELM327"), QString(), std::nullopt, false};
+
+    for (const auto &entry : KLObdProtocol::initCommands) {
+        const QString cmd = QString::fromLatin1(entry.cmd);
+        const QString answer = co_await sendCommand(cmd, entry.timeout, true);
+        if (!self)
+            co_return result;
+        if (answer.isEmpty())
+            continue;
+        if (cmd == QLatin1String("ATZ")) {
+            const QString banner = bannerFrom(answer);
+            if (!banner.isEmpty())
+                result.banner = banner;
+        } else if (cmd == QLatin1String("STI") && !answer.contains(QLatin1Char('?'))) {
+            result.stn = stnFrom(answer);
+        }
+    }
+    // Only the link this sequence set up gets its identity.
+    if (m_linkGeneration == generation) {
+        m_adapterBanner = result.banner;
+        m_stnVersion = result.stn;
+    }
+
+    const QString volts = co_await sendCommand(QStringLiteral("ATRV"), 1.0, true);
+    if (!self)
+        co_return result;
+    result.voltage = KLObdProtocol::decodeBatteryVoltage(volts);
+
+    const QString bus = co_await sendCommand(QStringLiteral("0100"), 2.0, true);
+    if (!self)
+        co_return result;
+    const KLObdProtocol::Bytes payload = KLObdProtocol::extractIsoTpPayload(bus, u"7E8");
+    result.busOk = payload.size() >= 2 && payload[0] == 0x41 && payload[1] == 0x00;
+    co_return result;
+}

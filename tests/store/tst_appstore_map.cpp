@@ -1,0 +1,433 @@
+// Map reading and switching, end to end against the simulated patched and stock ECU.
+#include "FakeBleCentral.h"
+#include "ManualClock.h"
+#include "SimAdapter.h"
+#include "link/VciTransport.h"
+#include "store/AppStore.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using Tone = KLToastMessage::Tone;
+using H = KLHapticKind;
+
+class TestAppStoreMap : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<KLSimAdapter> sim;
+    std::shared_ptr<KLManualClock> clock;
+    std::shared_ptr<KLRecordingHaptics> haptics;
+    std::unique_ptr<KLAppStore> store;
+    QStringList toastLog; // every toast, "title | detail"
+
+    KLSimEngineEcu &ecu() { return sim->engine(); }
+    QString toastTitle() const { return store->activeToast() ? store->activeToast()->title() : QString(); }
+    Tone toastTone() const { return store->activeToast() ? store->activeToast()->tone() : Tone::info; }
+
+    void connectStore()
+    {
+        store->setWifiHost(QStringLiteral("127.0.0.1"));
+        store->setWifiPort(QString::number(sim->port()));
+        store->connectWifi();
+        QTRY_VERIFY_WITH_TIMEOUT(toastTitle().startsWith(QStringLiteral("ECU Online")), 15000);
+        haptics->fired.clear();
+        sim->clearLog();
+        toastLog.clear();
+    }
+    // Runs an operation the way the store's own callers do, to its end.
+    void run(QCoro::Task<> task) { QVERIFY(kltest::finish(std::move(task))); }
+
+private slots:
+    void init()
+    {
+        sim = std::make_unique<KLSimAdapter>();
+        QVERIFY(sim->listen());
+        clock = std::make_shared<KLManualClock>();
+        haptics = std::make_shared<KLRecordingHaptics>();
+        KLAppStoreEnvironment env;
+        env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
+        env.clock = clock;
+        env.haptics = haptics;
+        store = std::make_unique<KLAppStore>(env);
+        toastLog.clear();
+        connect(store.get(), &KLAppStore::activeToastChanged, this, [this] {
+            if (store->activeToast())
+                toastLog << store->activeToast()->title() + QStringLiteral(" | ") + store->activeToast()->detail();
+        });
+    }
+    void cleanup()
+    {
+        store.reset();
+        sim.reset();
+    }
+
+    void badges_data()
+    {
+        QTest::addColumn<int>("applied"); // 0: none
+        QTest::addColumn<int>("source");
+        QTest::addColumn<bool>("immoFlag");
+        QTest::addColumn<bool>("eeprom");
+        QTest::addColumn<QString>("badge");
+        QTest::addColumn<QString>("lockedText");
+        QTest::newRow("stalk") << 0 << 0x00 << false << false << "STALK" << "🔒 MAP 5 · IMMO LOCKED";
+        QTest::newRow("stalk, flag") << 0 << 0x00 << true << false << "🔒 MAP 5 · IMMO" << "🔒 MAP 5 · IMMO LOCKED";
+        QTest::newRow("app, no map") << 0 << 0x01 << false << false << "NO PATCH" << "🔒 MAP 5 · IMMO LOCKED";
+        QTest::newRow("unknown") << 0 << 0xFF << false << true << "NO PATCH" << "🔒 MAP 5 · IMMO LOCKED (EEPROM)";
+        QTest::newRow("map 3") << 3 << 0x01 << false << false << "MAP 3" << "🔒 MAP 5 · IMMO LOCKED";
+        QTest::newRow("map 5") << 5 << 0x01 << false << true << "🔒 MAP 5 · IMMO" << "🔒 MAP 5 · IMMO LOCKED (EEPROM)";
+    }
+    void badges()
+    {
+        QFETCH(int, applied);
+        QFETCH(int, source);
+        QFETCH(bool, immoFlag);
+        QFETCH(bool, eeprom);
+        QFETCH(QString, badge);
+        QFETCH(QString, lockedText);
+        QSignalSpy spy(store.get(), &KLAppStore::mapBadgesChanged);
+        store->setAppliedMapSlot(applied ? std::optional<int>(applied) : std::nullopt);
+        store->setControlSource(*KLControlSources::fromRawValue(quint8(source)));
+        store->setImmoLockedFlag(immoFlag);
+        store->setEepromPersisted(eeprom);
+        QCOMPARE(store->activeMapBadge(), badge);
+        QCOMPARE(store->immoLockedBadgeText(), lockedText);
+        QCOMPARE(store->isImmoActive(), applied == 5 || immoFlag);
+        QCOMPARE(store->property("activeMapBadge").toString(), badge);
+        QVERIFY(spy.count() > 0 || (applied == 0 && source == 0xFF && !immoFlag && !eeprom));
+    }
+
+    void rpmConfirmation_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<int>("ageMs"); // -1: no rpm decoded since connect
+        QTest::addColumn<double>("rpm");
+        QTest::addColumn<double>("speed");
+        QTest::addColumn<double>("gps");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("12.0 s ago") << true << 12000 << 0.0 << 0.0 << 0.4 << true;
+        QTest::newRow("12.1 s ago") << true << 12100 << 0.0 << 0.0 << 0.4 << false;
+        QTest::newRow("stamp in the future") << true << -5000 << 0.0 << 0.0 << 0.0 << true;
+        QTest::newRow("GPS 1.0") << true << 1000 << 0.0 << 0.0 << 1.0 << false;
+        QTest::newRow("no rpm since connect") << true << -1 << 0.0 << 0.0 << 0.0 << false;
+        QTest::newRow("offline") << false << 1000 << 0.0 << 0.0 << 0.0 << false;
+        QTest::newRow("idling") << true << 1000 << 820.0 << 0.0 << 0.0 << false;
+        QTest::newRow("rolling") << true << 1000 << 0.0 << 2.0 << 0.0 << false;
+    }
+    void rpmConfirmation()
+    {
+        QFETCH(bool, connected);
+        QFETCH(int, ageMs);
+        QFETCH(double, rpm);
+        QFETCH(double, speed);
+        QFETCH(double, gps);
+        QFETCH(bool, confirmed);
+        store->setIsConnected(connected);
+        store->setRpm(rpm);
+        store->setSpeedKmh(speed);
+        store->setGpsSpeedKmh(gps);
+        if (ageMs != -1)
+            store->setLastValidRpmTime(clock->now().addMSecs(ageMs == -5000 ? 5000 : -ageMs));
+        QCOMPARE(store->isRpmConfirmedZero(), confirmed);
+        QCOMPARE(store->canArmImmoLock(), confirmed);
+    }
+
+    void confirmationExpiresWithANotice()
+    {
+        store->setIsConnected(true);
+        QSignalSpy spy(store.get(), &KLAppStore::rpmConfirmationChanged);
+        store->setLastValidRpmTime(clock->now());
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(store->canArmImmoLock());
+        clock->advance(12000);
+        QVERIFY(store->property("canArmImmoLock").toBool());
+        clock->advance(1);
+        QCOMPARE(spy.count(), 2); // a screen hears that the lock is no longer armable
+        QVERIFY(!store->property("canArmImmoLock").toBool());
+    }
+
+    void setUpReadsTheMapAndProbesRpm()
+    {
+        connectStore();
+        QCOMPARE(store->appliedMapSlot(), std::optional<int>(1));
+        QCOMPARE(store->plexmapPatchDetected(), std::optional<bool>(true));
+        QCOMPARE(store->controlSource(), KLControlSource::steeringWheel);
+        QCOMPARE(store->mapStatusText(), QStringLiteral("Active MAP 1 · Steering-Wheel Buttons (Tempomat)"));
+        QCOMPARE(store->mapLastRawFrame(), QStringLiteral("62 FD 01 01 00 00 01"));
+        QCOMPARE(store->rpm(), 820.0);
+        QVERIFY(store->lastValidRpmTime().isValid());
+        QVERIFY(!store->canArmImmoLock());
+        QVERIFY(!store->isSwitchingMap());
+    }
+
+    void roadOfOneRequest()
+    {
+        connectStore();
+        QSignalSpy switching(store.get(), &KLAppStore::isSwitchingMapChanged);
+        QMetaObject::invokeMethod(store.get(), "startSelectMap", Q_ARG(int, 3)); // as the Map screen does
+        QVERIFY(store->isSwitchingMap());
+        QCOMPARE(store->requestedMapSlot(), std::optional<int>(3));
+        QVERIFY(store->pausePollingForExclusiveCmd());
+        QTRY_VERIFY(!store->isSwitchingMap());
+        QCOMPARE(switching.count(), 2);
+        QCOMPARE(store->appliedMapSlot(), std::optional<int>(3));
+        QCOMPARE(store->mapLastRawFrame(), QStringLiteral("71 01 FD 03 03 01"));
+        QCOMPARE(store->mapStatusText(), QStringLiteral("Requested MAP 3 · Applied MAP 3"));
+        QCOMPARE(store->controlSource(), KLControlSource::obdApp);
+        QCOMPARE(toastTitle(), QStringLiteral("Map Switch Confirmed"));
+        QCOMPARE(store->activeToast()->detail(), QStringLiteral("Requested MAP 3 · Applied MAP 3"));
+        QCOMPARE(toastTone(), Tone::redline);
+        QCOMPARE(store->activeMapBadge(), QStringLiteral("MAP 3"));
+        QCOMPARE(haptics->fired, (QList<H>{H::detent, H::success}));
+        QCOMPARE(sim->commands(), (QStringList{"3101FD03", "22FD01"}));
+        QVERIFY(!store->pausePollingForExclusiveCmd());
+        QString lastTx; // the routine is in the console, the read-back after it is not
+        for (const auto &e : store->consoleLog())
+            if (e.direction == QLatin1String("TX"))
+                lastTx = e.text;
+        QCOMPARE(lastTx, QStringLiteral("3101FD03"));
+    }
+
+    void offline()
+    {
+        run(store->readActiveMap(true));
+        QCOMPARE(toastLog, QStringList{"Not Connected | Connect vLinker MC+ or ELM327 first"});
+        run(store->selectMap(KLMapSlot::map1));
+        QCOMPARE(toastLog.last(), QStringLiteral("Adapter Offline | Connect vLinker MC+ / ELM327 in Connect tab"));
+        run(store->selectMap(KLMapSlot::map5));
+        QCOMPARE(toastLog.last(), QStringLiteral("IMMO Lock Blocked | Stop engine (0 RPM) to arm IMMO"));
+        QCOMPARE(haptics->fired, (QList<H>{H::warning, H::error}));
+        QVERIFY(!store->isSwitchingMap());
+        QVERIFY(!store->requestedMapSlot());
+    }
+
+    void fd02FormLearntAndUsedNext()
+    {
+        ecu().plexmap.protocolVersion = 2;
+        connectStore(); // the silent read found the patch through the FD02 status routine
+        QVERIFY(store->usesFd02SubCmd());
+        QCOMPARE(store->appliedMapSlot(), std::optional<int>(1));
+        run(store->selectMap(KLMapSlot::map2));
+        QCOMPARE(sim->commands(), (QStringList{"3101FD0202", "3101FD0200"}));
+        QCOMPARE(toastTitle(), QStringLiteral("Map Switch Confirmed"));
+        QCOMPARE(store->appliedMapSlot(), std::optional<int>(2));
+    }
+
+    void stockEcu()
+    {
+        ecu().plexmap.installed = false;
+        connectStore();
+        QCOMPARE(store->plexmapPatchDetected(), std::optional<bool>(false));
+        QVERIFY(!store->coldEngineCapped() && !store->eepromPersisted() && !store->immoLockedFlag());
+        QCOMPARE(store->mapStatusText(), QStringLiteral("ECU online (EDC17) · Kylith Plexmap patch not yet flashed (NRC 0x31)"));
+        QCOMPARE(store->mapLastRawFrame(), QStringLiteral("7F 22 31"));
+
+        run(store->readActiveMap(false));
+        QCOMPARE(toastLog.last(), QStringLiteral("ECU Query Result | ECU online (EDC17) · Kylith Plexmap patch not yet flashed (NRC 0x31)"));
+        QCOMPARE(haptics->fired, QList<H>{H::warning});
+
+        haptics->fired.clear();
+        sim->clearLog();
+        run(store->selectMap(KLMapSlot::map2));
+        QCOMPARE(sim->commands(), (QStringList{"3101FD02", "3101FD0202"})); // NRC 0x31: no session change
+        QCOMPARE(toastTitle(), QStringLiteral("Plexmap Patch Needed"));
+        QCOMPARE(haptics->fired, (QList<H>{H::detent, H::warning}));
+    }
+
+    void routineRetryRules_data()
+    {
+        QTest::addColumn<QString>("answer");   // payload the ECU gives "3101FD02"; empty: its own
+        QTest::addColumn<bool>("fallbackFails"); // the FD02 fallback is refused too
+        QTest::addColumn<bool>("needsSession");
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("NRC 7F: session, one resend")
+            << "" << false << true << QStringList{"3101FD02", "1003", "3101FD02", "22FD01"}
+            << "Map Switch Confirmed | Requested MAP 2 · Applied MAP 2";
+        QTest::newRow("NRC 7E: session, one resend, fallback")
+            << "7F317E" << true << false << QStringList{"3101FD02", "1003", "3101FD02", "3101FD0202"}
+            << "Switch Rejected | ECU rejected routine · NRC 0x7E (subFunctionNotSupportedInActiveSession)";
+        QTest::newRow("NRC 80: straight to the fallback")
+            << "7F3180" << true << false << QStringList{"3101FD02", "3101FD0202"}
+            << "Switch Rejected | ECU rejected routine · NRC 0x80 (NRC)";
+        QTest::newRow("NRC 22: straight to the fallback")
+            << "7F3122" << true << false << QStringList{"3101FD02", "3101FD0202"}
+            << "Switch Rejected | Switch blocked by ECU safety gate (release pedal / idle) · NRC 0x22";
+        QTest::newRow("fallback succeeds and is learnt")
+            << "7F3180" << false << false << QStringList{"3101FD02", "3101FD0202", "3101FD0200"}
+            << "Map Switch Confirmed | Requested MAP 2 · Applied MAP 2";
+    }
+    void routineRetryRules()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, fallbackFails);
+        QFETCH(bool, needsSession);
+        QFETCH(QStringList, commands);
+        QFETCH(QString, toast);
+        connectStore();
+        ecu().plexmap.requiresExtendedSession = needsSession;
+        if (!answer.isEmpty())
+            ecu().setResponse(QByteArray::fromHex("3101FD02"), QByteArray::fromHex(answer.toLatin1()));
+        if (fallbackFails)
+            ecu().setResponse(QByteArray::fromHex("3101FD0202"), QByteArray::fromHex("7F3131"));
+        run(store->selectMap(KLMapSlot::map2));
+        QCOMPARE(sim->commands(), commands);
+        QCOMPARE(toastLog.last(), toast);
+        QCOMPARE(store->usesFd02SubCmd(), commands.last() == QLatin1String("3101FD0200"));
+        QVERIFY(!store->isSwitchingMap());
+        QVERIFY(!store->pausePollingForExclusiveCmd());
+    }
+
+    void map2SelectFormIsNotTheFd02Form()
+    {
+        connectStore();
+        run(store->selectMap(KLMapSlot::map2));
+        QVERIFY(!store->usesFd02SubCmd());
+        QCOMPARE(store->mapStatusFlags(), 0); // the source byte is not read as flags
+        run(store->selectMap(KLMapSlot::map1));
+        QCOMPARE(sim->commands(), (QStringList{"3101FD02", "22FD01", "3101FD01", "22FD01"}));
+    }
+
+    void zeroFlagsByteKeepsTheFlags()
+    {
+        connectStore();
+        store->setImmoLockedFlag(true);
+        sim->script(QStringLiteral("22FD01"), KLSimReply::fixed(QStringLiteral("NO DATA"))); // no read-back
+        run(store->selectMap(KLMapSlot::map1));
+        QCOMPARE(store->appliedMapSlot(), std::optional<int>(1));
+        QVERIFY(store->immoLockedFlag()); // the select answer carries no flags byte
+        QCOMPARE(toastTitle(), QStringLiteral("🔒 MAP 5 · IMMO LOCKED"));
+        sim->clearScripts();
+        run(store->readActiveMap(true));
+        QVERIFY(!store->immoLockedFlag());
+    }
+
+    void map4ColdAndWarm_data()
+    {
+        QTest::addColumn<bool>("cold");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("tone");
+        QTest::addColumn<int>("applied");
+        QTest::newRow("cold") << true << "COLD <70°C · Capped to M2" << int(Tone::warn) << 2;
+        QTest::newRow("warm") << false << "Map Switch Confirmed" << int(Tone::redline) << 4;
+    }
+    void map4ColdAndWarm()
+    {
+        QFETCH(bool, cold);
+        QFETCH(QString, title);
+        QFETCH(int, tone);
+        QFETCH(int, applied);
+        ecu().plexmap.coldEngine = cold;
+        connectStore();
+        run(store->selectMap(KLMapSlot::map4));
+        QCOMPARE(toastTitle(), title);
+        QCOMPARE(int(toastTone()), tone);
+        QCOMPARE(store->appliedMapSlot(), std::optional<int>(applied));
+        QCOMPARE(store->coldEngineCapped(), cold);
+    }
+
+    void handBack()
+    {
+        connectStore();
+        run(store->selectMap(KLMapSlot::map3));
+        run(store->releaseToSteeringWheelButtons());
+        QCOMPARE(store->requestedMapSlot(), std::optional<int>(0));
+        QCOMPARE(toastTitle(), QStringLiteral("Tempomat Stalk Active"));
+        QCOMPARE(toastTone(), Tone::ok);
+        QCOMPARE(store->activeToast()->detail(), QStringLiteral("Returned to Cruise Stalk (Tempomat) · Active MAP 3"));
+        QCOMPARE(store->controlSource(), KLControlSource::steeringWheel);
+        QCOMPARE(sim->commands().mid(2), (QStringList{"3101FD00", "22FD01"}));
+    }
+
+    void immobilizerGate_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<QStringList>("commands");
+        QTest::newRow("engine idling: blocked")
+            << "idle" << "IMMO Lock Blocked | Stop engine (0 RPM) to arm IMMO" << QStringList{};
+        QTest::newRow("3 km/h at the live check")
+            << "rolling" << "IMMO Lock Aborted (Safety) | Stop engine (0 RPM) to arm IMMO · Dadu check did not confirm 0 RPM / 0 km/h"
+            << QStringList{"010C", "010D"};
+        QTest::newRow("GPS 1.2 km/h during the live check")
+            << "gps" << "IMMO Lock Aborted (Safety) | Stop engine (0 RPM) to arm IMMO · Dadu check did not confirm 0 RPM / 0 km/h"
+            << QStringList{"010C", "010D"};
+        QTest::newRow("refused by the ECU") << "cranking" << "Blocked by ECU Safety | Blocked by ECU safety: Stop engine (0 RPM) to arm IMMO"
+                                            << QStringList{"010C", "010D", "3101FD0205"};
+        // Arming speaks the FD02 form, so the read-back after it does too.
+        QTest::newRow("armed") << "off" << "🔒 MAP 5 · IMMO LOCKED | 🔒 MAP 5 · IMMO LOCKED · NO-START ARMED"
+                               << QStringList{"010C", "010D", "3101FD0205", "3101FD0200"};
+        QTest::newRow("armed, EEPROM")
+            << "eeprom" << "🔒 MAP 5 · IMMO LOCKED (EEPROM) | 🔒 MAP 5 · IMMO LOCKED (EEPROM) · NO-START ARMED"
+            << QStringList{"010C", "010D", "3101FD0205", "3101FD0200"};
+    }
+    void immobilizerGate()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QString, toast);
+        QFETCH(QStringList, commands);
+        if (scenario != QLatin1String("idle"))
+            ecu().rpm = 0;
+        ecu().plexmap.eepromLock = scenario == QLatin1String("eeprom");
+        connectStore();
+        connect(sim.get(), &KLSimAdapter::commandReceived, this, [this, scenario](const QString &cmd) {
+            if (cmd == QLatin1String("010C") && scenario == QLatin1String("rolling"))
+                ecu().speedKmh = 3;
+            if (cmd == QLatin1String("010D") && scenario == QLatin1String("gps"))
+                store->setGpsSpeedKmh(1.2);
+            if (cmd == QLatin1String("3101FD0205") && scenario == QLatin1String("cranking"))
+                ecu().rpm = 250;
+        });
+        run(store->selectMap(KLMapSlot::map5));
+        QCOMPARE(toastLog.last(), toast);
+        QCOMPARE(sim->commands(), commands);
+        const bool armed = scenario == QLatin1String("off") || scenario == QLatin1String("eeprom");
+        QCOMPARE(store->isImmoActive(), armed);
+        QCOMPARE(store->appliedMapSlot(), std::optional<int>(armed ? 5 : 1));
+        QCOMPARE(haptics->fired.last(), armed ? H::success : H::error);
+        if (armed)
+            QCOMPARE(toastTone(), Tone::redline);
+        QVERIFY(!store->pausePollingForExclusiveCmd());
+    }
+
+    void linkDropsDuringARoutine()
+    {
+        connectStore();
+        KLSimReply drop;
+        drop.closeMidAnswer = true;
+        sim->script(QStringLiteral("3101FD03"), drop);
+        run(store->selectMap(KLMapSlot::map3));
+        QVERIFY(std::any_of(toastLog.begin(), toastLog.end(),
+                            [](const QString &t) { return t.startsWith(QStringLiteral("Plexmap Patch Needed | ")); }));
+        QVERIFY(!store->isSwitchingMap());
+        QVERIFY(!store->pausePollingForExclusiveCmd());
+        QTRY_VERIFY(!store->isConnected());
+    }
+
+    void secondOperationWaitsItsTurn()
+    {
+        ecu().plexmap.protocolVersion = 2; // the read takes two requests here
+        connectStore();
+        auto read = store->readActiveMap(false);
+        auto select = store->selectMap(KLMapSlot::map3);
+        QVERIFY(store->pausePollingForExclusiveCmd());
+        QVERIFY(kltest::finish(std::move(read)));
+        QVERIFY(kltest::finish(std::move(select)));
+        QCOMPARE(sim->commands(), (QStringList{"22FD01", "3101FD0200", "3101FD0203", "3101FD0200"}));
+        QCOMPARE(toastTitle(), QStringLiteral("Map Switch Confirmed"));
+        QVERIFY(!store->isSwitchingMap());
+        QVERIFY(!store->pausePollingForExclusiveCmd());
+    }
+
+    void probeStaysAwayWhileTheAdapterIsLeased()
+    {
+        connectStore();
+        auto lease = kltest::run(store->adapterLease().acquire());
+        QVERIFY(lease.has_value());
+        run(store->probeZeroRpmForImmoSafety());
+        QVERIFY(sim->commands().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppStoreMap)
+#include "tst_appstore_map.moc"
