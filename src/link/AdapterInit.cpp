@@ -17,12 +17,22 @@ QString trimSpacesAndTabs(QString text)
     return text.mid(begin, end - begin);
 }
 
-// The reset answer can start with the echoed command and empty lines; the banner comes last.
-QString bannerFrom(const QString &answer)
+// The adapter echoes until "ATE0" goes out, and "ATZ" and "STI" go out before it: an echoed
+// first line is the command, not part of the answer.
+QStringList linesWithoutEcho(const QString &answer, QLatin1String command)
 {
     static const QRegularExpression lineEnds(QStringLiteral("[\r\n]"));
+    QStringList lines = answer.split(lineEnds);
+    if (!lines.isEmpty() && trimSpacesAndTabs(lines.first()).compare(command, Qt::CaseInsensitive) == 0)
+        lines.removeFirst();
+    return lines;
+}
+
+// The reset answer can start with empty lines; the banner line comes last.
+QString bannerFrom(const QString &answer)
+{
     QString banner;
-    for (const QString &piece : answer.split(lineEnds)) {
+    for (const QString &piece : linesWithoutEcho(answer, QLatin1String("ATZ"))) {
         const QString line = trimSpacesAndTabs(piece);
         if (!line.isEmpty())
             banner = line;
@@ -30,14 +40,9 @@ QString bannerFrom(const QString &answer)
     return banner;
 }
 
-// The adapter still echoes when STI goes out (echo is switched off after it): an echoed first
-// line is not part of the identification.
 QString stnFrom(const QString &answer)
 {
-    QStringList lines = answer.split(QLatin1Char('\r'));
-    if (lines.size() > 1 && trimSpacesAndTabs(lines.first()).compare(QLatin1String("STI"), Qt::CaseInsensitive) == 0)
-        lines.removeFirst();
-    return trimSpacesAndTabs(lines.join(QLatin1Char(' ')));
+    return trimSpacesAndTabs(linesWithoutEcho(answer, QLatin1String("STI")).join(QLatin1Char(' ')));
 }
 } // namespace
 
