@@ -128,6 +128,8 @@ public:
     Q_INVOKABLE QString symbolOfTab(int raw) const;
 
     static constexpr int consoleLimit = 120;
+    // Where a Wi-Fi adapter usually sits.
+    static constexpr QLatin1StringView defaultWifiHost{"192.168.0.10"};
     static constexpr qint64 toastDurationMs = 3600;
 
     explicit KLAppStore(KLAppStoreEnvironment environment = {}, QObject *parent = nullptr);
@@ -434,7 +436,7 @@ private:
     bool m_bluetoothReady = false;
     bool m_isScanningBle = false;
     bool m_showAllBleDevices = false;
-    QString m_wifiHost = QStringLiteral("192.168.0.10");
+    QString m_wifiHost = QString(defaultWifiHost);
     QString m_wifiPort = QStringLiteral("35000");
     QString m_adapterBanner = QStringLiteral("—");
     QString m_stnFirmware = QStringLiteral("—");

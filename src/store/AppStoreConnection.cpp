@@ -84,7 +84,7 @@ void KLAppStore::connectWifi()
     const QString host = m_wifiHost.trimmed();
     const quint16 port = wifiPortFromText(m_wifiPort);
     if (host.isEmpty()) {
-        showToast(QStringLiteral("Invalid IP"), QStringLiteral("Enter Wi-Fi adapter IP (default 192.168.0.10)"),
+        showToast(QStringLiteral("Invalid IP"), QStringLiteral("Enter Wi-Fi adapter IP (default %1)").arg(defaultWifiHost),
                   KLToastMessage::Tone::warn);
         return;
     }

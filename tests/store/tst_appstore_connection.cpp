@@ -194,7 +194,7 @@ private slots:
         store->setWifiHost(QStringLiteral("  \t "));
         store->connectWifi();
         QCOMPARE(toastTitle(), QStringLiteral("Invalid IP"));
-        QCOMPARE(store->activeToast()->detail(), QStringLiteral("Enter Wi-Fi adapter IP (default 192.168.0.10)"));
+        QCOMPARE(store->activeToast()->detail(), QStringLiteral("Enter Wi-Fi adapter IP (default %1)").arg(KLAppStore::defaultWifiHost));
         QVERIFY(!store->isConnecting());
         QVERIFY(haptics->fired.isEmpty());
     }
