@@ -52,14 +52,6 @@ void KLSimAdapter::dropClients()
         }
 }
 
-int KLSimAdapter::clientCount() const
-{
-    int n = 0;
-    for (const auto &c : m_clients)
-        n += c->socket && c->socket->state() == QAbstractSocket::ConnectedState;
-    return n;
-}
-
 void KLSimAdapter::broadcast(const QByteArray &bytes)
 {
     for (const auto &c : m_clients)

@@ -61,7 +61,6 @@ public:
     // Stops accepting: connects are refused by the host until acceptConnections(true).
     void acceptConnections(bool accept);
     void dropClients();
-    int clientCount() const;
     // Unsolicited output to every connected client.
     void broadcast(const QByteArray &bytes);
 

@@ -158,7 +158,6 @@ public:
     // Connection (scan, connect, set-up, disconnect)
     Q_INVOKABLE void toggleBleScan();
     Q_INVOKABLE void connectBle(const KLDiscoveredDevice &device);
-    Q_INVOKABLE void connectBleById(const QString &deviceId);
     Q_INVOKABLE void connectWifi();
     Q_INVOKABLE void disconnectAdapter();
     const QList<KLDiscoveredDevice> &discoveredDevices() const { return m_discoveredDevices; }

@@ -67,16 +67,6 @@ void KLAppStore::connectBle(const KLDiscoveredDevice &device)
     completeConnect(m_transport->connectBle(device.id), KLTransportKind::ble, QStringLiteral("BLE Connect Failed"));
 }
 
-void KLAppStore::connectBleById(const QString &deviceId)
-{
-    for (const auto &device : m_discoveredDevices)
-        if (device.idText().compare(deviceId, Qt::CaseInsensitive) == 0)
-            return connectBle(device);
-    KLDiscoveredDevice unknown;
-    unknown.id = QUuid::fromString(deviceId);
-    connectBle(unknown);
-}
-
 void KLAppStore::connectWifi()
 {
     if (m_isConnecting)

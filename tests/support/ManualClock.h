@@ -19,7 +19,6 @@ public:
     quint64 schedule(qint64 ms, std::function<void()> fn) override;
     void cancel(quint64 id) override;
 
-    void setNow(const QDateTime &now) { m_now = now; }
     // Moves time forward, firing every callback that falls due, in time order.
     void advance(qint64 ms);
     int pendingCount() const { return int(m_due.size()); }
