@@ -1,10 +1,9 @@
-#include "link/TransportKind.h"
 #include "store/AppStore.h"
 #include "theme/ThemeObject.h"
+#include "ui/ContentViewLoader.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -23,10 +22,7 @@ int main(int argc, char *argv[])
     KLThemeObject theme;
 
     QQmlApplicationEngine engine;
-    engine.setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(&store)},
-                                 {QStringLiteral("theme"), QVariant::fromValue(&theme)}});
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/Kylith/Ui/ContentView.qml")));
+    if (!klLoadContentView(engine, store, theme))
+        return 1;
     return app.exec();
 }
