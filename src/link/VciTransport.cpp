@@ -27,8 +27,6 @@ int toMilliseconds(double seconds)
 }
 } // namespace
 
-KLVciTransport::KLVciTransport(QObject *parent) : KLVciTransport(nullptr, parent) {}
-
 KLVciTransport::KLVciTransport(std::unique_ptr<KLBleCentral> central, QObject *parent)
     : QObject(parent), m_central(central ? central.release() : new KLQtBleCentral)
 {

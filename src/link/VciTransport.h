@@ -42,7 +42,6 @@ public:
 
     // Takes the BLE central to use (it must have no parent); none means the platform's own.
     explicit KLVciTransport(std::unique_ptr<KLBleCentral> central = nullptr, QObject *parent = nullptr);
-    explicit KLVciTransport(QObject *parent);
     ~KLVciTransport() override;
 
     bool isConnected() const;

@@ -401,6 +401,12 @@ private:
     QCoro::Task<> completeConnect(QCoro::Task<KLConnectResult> connecting, KLTransportKind kind, QString failureTitle);
     QCoro::Task<> finishConnectionSetup(KLTransportKind kind, QString name);
     void handleDevicesUpdated(const QList<KLDiscoveredDevice> &devices);
+    // One rpm and speed reading; each decoded value is published with its time stamp.
+    struct LiveReading {
+        std::optional<double> rpm;
+        std::optional<double> speedKmh;
+    };
+    QCoro::Task<LiveReading> readRpmAndSpeed(double timeout, bool logTraffic);
     QCoro::Task<> executeMapRoutine(int slotValue, QString cmd, std::optional<QString> fallbackCmd);
     void applyReadOutcome(const KLReadMapOutcome &outcome, bool patch);
     void publishSwitchOutcome(const KLMapSwitchOutcome &outcome);

@@ -220,25 +220,32 @@ void KLAppStore::showReadToast(const KLReadMapOutcome &outcome)
 
 // ---- zero-rpm probe --------------------------------------------------------------------------
 
+QCoro::Task<KLAppStore::LiveReading> KLAppStore::readRpmAndSpeed(double timeout, bool logTraffic)
+{
+    const auto alive = m_alive;
+    LiveReading reading;
+    const QString rpmRaw = co_await m_transport->sendCommand(QStringLiteral("010C"), timeout, logTraffic);
+    if (!*alive)
+        co_return reading;
+    if ((reading.rpm = P::decodeRpm(rpmRaw))) {
+        setRpm(*reading.rpm);
+        setLastValidRpmTime(m_clock->now());
+    }
+    const QString speedRaw = co_await m_transport->sendCommand(QStringLiteral("010D"), timeout, logTraffic);
+    if (!*alive)
+        co_return reading;
+    if ((reading.speedKmh = P::decodeSpeedKmh(speedRaw))) {
+        setSpeedKmh(*reading.speedKmh);
+        setLastValidSpeedTime(m_clock->now());
+    }
+    co_return reading;
+}
+
 QCoro::Task<> KLAppStore::probeZeroRpmForImmoSafety()
 {
     if (!m_isConnected || pausePollingForExclusiveCmd())
         co_return;
-    const auto alive = m_alive;
-    const QString rpmRaw = co_await m_transport->sendCommand(QStringLiteral("010C"), 0.9, false);
-    if (!*alive)
-        co_return;
-    if (const auto rpm = P::decodeRpm(rpmRaw)) {
-        setRpm(*rpm);
-        setLastValidRpmTime(m_clock->now());
-    }
-    const QString speedRaw = co_await m_transport->sendCommand(QStringLiteral("010D"), 0.9, false);
-    if (!*alive)
-        co_return;
-    if (const auto speed = P::decodeSpeedKmh(speedRaw)) {
-        setSpeedKmh(*speed);
-        setLastValidSpeedTime(m_clock->now());
-    }
+    co_await readRpmAndSpeed(0.9, false);
 }
 
 // ---- map selection ---------------------------------------------------------------------------
@@ -273,25 +280,12 @@ QCoro::Task<> KLAppStore::selectMap(KLMapSlot slot)
     auto lease = co_await m_adapterLease.acquire();
     if (!*alive)
         co_return;
-    const QString rpmRaw = co_await m_transport->sendCommand(QStringLiteral("010C"), 1.0, true);
-    if (!*alive)
-        co_return;
-    const QString speedRaw = co_await m_transport->sendCommand(QStringLiteral("010D"), 1.0, true);
+    const LiveReading live = co_await readRpmAndSpeed(1.0, true);
     if (!*alive)
         co_return;
     lease.release();
 
-    const auto rpm = P::decodeRpm(rpmRaw);
-    const auto speed = P::decodeSpeedKmh(speedRaw);
-    if (rpm) {
-        setRpm(*rpm);
-        setLastValidRpmTime(m_clock->now());
-    }
-    if (speed) {
-        setSpeedKmh(*speed);
-        setLastValidSpeedTime(m_clock->now());
-    }
-    if (rpm && *rpm == 0 && (!speed || *speed == 0) && m_gpsSpeedKmh < 1) {
+    if (live.rpm && *live.rpm == 0 && (!live.speedKmh || *live.speedKmh == 0) && m_gpsSpeedKmh < 1) {
         co_await executeMapRoutine(5, KLMapSlots::udsFd02Command(KLMapSlot::map5), QStringLiteral("3101FD05"));
         co_return;
     }
