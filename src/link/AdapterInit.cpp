@@ -3,7 +3,6 @@
 #include "link/ObdProtocol.h"
 #include "link/VciTransport.h"
 
-#include <QPointer>
 #include <QRegularExpression>
 
 namespace {
@@ -48,14 +47,15 @@ QString stnFrom(const QString &answer)
 
 QCoro::Task<KLAdapterInitResult> KLVciTransport::runAdapterInitSequence()
 {
-    QPointer<KLVciTransport> self(this);
+    // A sequence whose link ended (dropped, replaced, or the transport going away) stops there.
     const quint64 generation = m_linkGeneration;
+    auto ended = [this, generation] { return m_linkGeneration != generation; };
     KLAdapterInitResult result{QStringLiteral("ELM327"), QString(), std::nullopt, false};
 
     for (const auto &entry : KLObdProtocol::initCommands) {
         const QString cmd = QString::fromLatin1(entry.cmd);
         const QString answer = co_await sendCommand(cmd, entry.timeout, true);
-        if (!self)
+        if (ended())
             co_return result;
         if (answer.isEmpty())
             continue;
@@ -67,19 +67,16 @@ QCoro::Task<KLAdapterInitResult> KLVciTransport::runAdapterInitSequence()
             result.stn = stnFrom(answer);
         }
     }
-    // Only the link this sequence set up gets its identity.
-    if (m_linkGeneration == generation) {
-        m_adapterBanner = result.banner;
-        m_stnVersion = result.stn;
-    }
+    m_adapterBanner = result.banner;
+    m_stnVersion = result.stn;
 
     const QString volts = co_await sendCommand(QStringLiteral("ATRV"), 1.0, true);
-    if (!self)
+    if (ended())
         co_return result;
     result.voltage = KLObdProtocol::decodeBatteryVoltage(volts);
 
     const QString bus = co_await sendCommand(QStringLiteral("0100"), 2.0, true);
-    if (!self)
+    if (ended())
         co_return result;
     const KLObdProtocol::Bytes payload = KLObdProtocol::extractIsoTpPayload(bus, u"7E8");
     result.busOk = payload.size() >= 2 && payload[0] == 0x41 && payload[1] == 0x00;

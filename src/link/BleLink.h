@@ -1,7 +1,7 @@
 #pragma once
 #include "link/BleCentral.h"
 #include "link/BleProfiles.h"
-#include "link/LinkBackend.h"
+#include "link/Link.h"
 
 #include <QPointer>
 #include <QTimer>

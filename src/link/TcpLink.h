@@ -1,5 +1,5 @@
 #pragma once
-#include "link/LinkBackend.h"
+#include "link/Link.h"
 
 #include <QTcpSocket>
 #include <QTimer>

@@ -2,7 +2,7 @@
 
 #include "link/BleLink.h"
 #include "link/BleProfiles.h"
-#include "link/LinkBackend.h"
+#include "link/Link.h"
 #include "link/QtBleCentral.h"
 #include "link/TcpLink.h"
 
@@ -60,10 +60,10 @@ KLVciTransport::KLVciTransport(std::unique_ptr<KLBleCentral> central, QObject *p
 KLVciTransport::~KLVciTransport()
 {
     m_destroying = true;
-    onDevicesUpdated = nullptr;
-    onBluetoothStateChanged = nullptr;
-    onDisconnected = nullptr;
-    onLog = nullptr;
+    // Nobody hears from a transport that is going away.
+    blockSignals(true);
+    // The link ends here: a sequence resumed below sees that before it could ask for more.
+    ++m_linkGeneration;
     // Whoever still waits gets the answer of a gone transport: "" or a cancelled connect.
     auto jobs = std::exchange(m_jobs, {});
     for (auto &job : jobs)
@@ -254,8 +254,7 @@ void KLVciTransport::completeConnect(KLConnectResult result)
 void KLVciTransport::onBleState(KLBleCentral::State state)
 {
     m_bleStateText = KLBleProfiles::stateText(state);
-    if (onBluetoothStateChanged)
-        onBluetoothStateChanged(m_bleStateText, KLBleProfiles::isPoweredOn(state));
+    emit bluetoothStateChanged(m_bleStateText, KLBleProfiles::isPoweredOn(state));
 }
 
 void KLVciTransport::startBleScan()
@@ -297,8 +296,7 @@ void KLVciTransport::emitDevices()
     devices.reserve(m_deviceOrder.size());
     for (const QUuid &id : std::as_const(m_deviceOrder))
         devices.append(m_deviceMap.value(id));
-    if (onDevicesUpdated)
-        onDevicesUpdated(KLBleProfiles::sortedDevices(std::move(devices)));
+    emit devicesUpdated(KLBleProfiles::sortedDevices(std::move(devices)));
 }
 
 QCoro::Task<KLConnectResult> KLVciTransport::connectBle(QUuid deviceId)
@@ -408,8 +406,7 @@ void KLVciTransport::disconnectInternal(bool notify, const QString &reason)
 
     if (notify && old != KLTransportKind::none) {
         log(QStringLiteral("SYS"), reason);
-        if (onDisconnected)
-            onDisconnected(reason);
+        emit disconnected(reason);
     }
     // Wake whoever waits on the link that just ended.
     if (m_exchange)
@@ -418,10 +415,9 @@ void KLVciTransport::disconnectInternal(bool notify, const QString &reason)
         completeConnect(cancelledConnect(m_connect->kind));
 }
 
-void KLVciTransport::log(const QString &direction, const QString &text) const
+void KLVciTransport::log(const QString &direction, const QString &text)
 {
-    if (onLog)
-        onLog(direction, text);
+    emit logged(direction, text);
 }
 
 void KLVciTransport::appendBounded(QByteArray &buffer, const QByteArray &bytes)

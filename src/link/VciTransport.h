@@ -82,16 +82,19 @@ public:
     // to notice that the link it started on has ended.
     quint64 linkGeneration() const { return m_linkGeneration; }
 
-    // Callbacks; each may be left empty. They are called directly, never re-entrantly waited on.
-    std::function<void(const QList<KLDiscoveredDevice> &)> onDevicesUpdated;
-    std::function<void(const QString &stateText, bool isPoweredOn)> onBluetoothStateChanged;
-    std::function<void(const QString &reason)> onDisconnected;
-    std::function<void(const QString &direction, const QString &text)> onLog;
-
     static constexpr int wifiConnectTimeoutMs = 6000;
     static constexpr int wifiConnectWaitMs = 7000;
     static constexpr int sendWaitMs = 2000;
     static constexpr int bleConnectWaitMs = 12000;
+
+signals:
+    // The current scan's adapters, best first.
+    void devicesUpdated(const QList<KLDiscoveredDevice> &devices);
+    void bluetoothStateChanged(const QString &stateText, bool isPoweredOn);
+    // An established link ended: dropped by the far side or the platform, or the user's disconnect.
+    void disconnected(const QString &reason);
+    // One console line: "SYS" for link events, "TX" / "RX" for logged exchanges.
+    void logged(const QString &direction, const QString &text);
 
 private:
     struct Job {
@@ -134,7 +137,7 @@ private:
     void adoptLink(KLLink *link);
     void dropLink();
     void disconnectInternal(bool notify, const QString &reason);
-    void log(const QString &direction, const QString &text) const;
+    void log(const QString &direction, const QString &text);
 
     static void appendBounded(QByteArray &buffer, const QByteArray &bytes);
 

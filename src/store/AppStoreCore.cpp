@@ -3,8 +3,6 @@
 #include "link/BleCentral.h"
 #include "link/VciTransport.h"
 
-#include <QPointer>
-
 namespace {
 struct TabInfo {
     const char *title;
@@ -87,21 +85,11 @@ void KLAppStore::wireTransportCallbacks()
 {
     // Each transport event becomes one queued call on the store's thread; a call still queued
     // when the store goes away is dropped with it.
-    QPointer<KLAppStore> self(this);
-    auto post = [self](auto fn) {
-        if (self)
-            QMetaObject::invokeMethod(self.data(), std::move(fn), Qt::QueuedConnection);
-    };
-    m_transport->onDevicesUpdated = [this, post](const QList<KLDiscoveredDevice> &devices) {
-        post([this, devices] { handleDevicesUpdated(devices); });
-    };
-    m_transport->onBluetoothStateChanged = [this, post](const QString &text, bool poweredOn) {
-        post([this, text, poweredOn] { handleBluetoothState(text, poweredOn); });
-    };
-    m_transport->onDisconnected = [this, post](const QString &reason) { post([this, reason] { handleDisconnect(reason); }); };
-    m_transport->onLog = [this, post](const QString &direction, const QString &text) {
-        post([this, direction, text] { handleLog(direction, text); });
-    };
+    constexpr auto queued = Qt::QueuedConnection;
+    connect(m_transport, &KLVciTransport::devicesUpdated, this, &KLAppStore::handleDevicesUpdated, queued);
+    connect(m_transport, &KLVciTransport::bluetoothStateChanged, this, &KLAppStore::handleBluetoothState, queued);
+    connect(m_transport, &KLVciTransport::disconnected, this, &KLAppStore::handleDisconnect, queued);
+    connect(m_transport, &KLVciTransport::logged, this, &KLAppStore::handleLog, queued);
 }
 
 void KLAppStore::startStartupWork()

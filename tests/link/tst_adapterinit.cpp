@@ -45,10 +45,10 @@ private slots:
             sim.script(command, answer == QLatin1String("<silent>") ? KLSimReply::silence() : KLSimReply::fixed(answer));
         KLVciTransport transport(std::make_unique<KLFakeBleCentral>());
         QStringList tx;
-        transport.onLog = [&tx](const QString &d, const QString &t) {
+        QObject::connect(&transport, &KLVciTransport::logged, [&tx](const QString &d, const QString &t) {
             if (d == QLatin1String("TX"))
                 tx << t;
-        };
+        });
         QVERIFY(kltest::run(transport.connectWifi(QStringLiteral("127.0.0.1"), sim.port())).value().ok());
 
         const auto result = kltest::run(transport.runAdapterInitSequence());

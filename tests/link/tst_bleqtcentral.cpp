@@ -41,8 +41,8 @@ private slots:
         KLVciTransport transport;
         QStringList logLines;
         QList<std::pair<QString, bool>> reports;
-        transport.onLog = [&](const QString &, const QString &t) { logLines.append(t); };
-        transport.onBluetoothStateChanged = [&](const QString &t, bool on) { reports.append({t, on}); };
+        QObject::connect(&transport, &KLVciTransport::logged, [&](const QString &, const QString &t) { logLines.append(t); });
+        QObject::connect(&transport, &KLVciTransport::bluetoothStateChanged, [&](const QString &t, bool on) { reports.append({t, on}); });
         QTRY_COMPARE_WITH_TIMEOUT(reports, (QList<std::pair<QString, bool>>{{"BLE Unsupported", false}}), 20000);
         QCOMPARE(transport.bleStateText(), QStringLiteral("BLE Unsupported"));
         transport.startBleScan();

@@ -103,9 +103,9 @@ private slots:
         log.clear();
         disconnects.clear();
         deviceLists.clear();
-        transport->onLog = [this](const QString &d, const QString &t) { log.append({d, t}); };
-        transport->onDisconnected = [this](const QString &reason) { disconnects.append(reason); };
-        transport->onDevicesUpdated = [this](const QList<KLDiscoveredDevice> &list) { deviceLists.append(list); };
+        connect(transport.get(), &KLVciTransport::logged, this, [this](const QString &d, const QString &t) { log.append({d, t}); });
+        connect(transport.get(), &KLVciTransport::disconnected, this, [this](const QString &reason) { disconnects.append(reason); });
+        connect(transport.get(), &KLVciTransport::devicesUpdated, this, [this](const QList<KLDiscoveredDevice> &list) { deviceLists.append(list); });
     }
     void cleanup()
     {
@@ -133,7 +133,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, poweredOn);
         QList<std::pair<QString, bool>> reports;
-        transport->onBluetoothStateChanged = [&](const QString &t, bool on) { reports.append({t, on}); };
+        connect(transport.get(), &KLVciTransport::bluetoothStateChanged, this, [&](const QString &t, bool on) { reports.append({t, on}); });
         QCOMPARE(transport->bleStateText(), QStringLiteral("Initializing Bluetooth..."));
         central->setState(state);
         QCOMPARE(reports, (QList<std::pair<QString, bool>>{{text, poweredOn}}));

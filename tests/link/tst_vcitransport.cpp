@@ -49,8 +49,8 @@ private slots:
         transport = std::make_unique<KLVciTransport>(std::make_unique<KLFakeBleCentral>());
         log.clear();
         disconnects.clear();
-        transport->onLog = [this](const QString &d, const QString &t) { log.append({d, t}); };
-        transport->onDisconnected = [this](const QString &reason) { disconnects.append(reason); };
+        connect(transport.get(), &KLVciTransport::logged, this, [this](const QString &d, const QString &t) { log.append({d, t}); });
+        connect(transport.get(), &KLVciTransport::disconnected, this, [this](const QString &reason) { disconnects.append(reason); });
     }
     void cleanup()
     {

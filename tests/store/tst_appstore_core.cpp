@@ -70,7 +70,7 @@ private slots:
     void consoleKeepsNewest120WithTimeStamps()
     {
         for (int i = 1; i <= 121; ++i)
-            store->transport().onLog(QStringLiteral("SYS"), QStringLiteral("line %1").arg(i));
+            emit store->transport().logged(QStringLiteral("SYS"), QStringLiteral("line %1").arg(i));
         QCOMPARE(store->consoleLog().size(), 0); // each event arrives as its own queued call
         QTRY_COMPARE(store->consoleLog().size(), 120);
         QCOMPARE(store->consoleLog().first().text, QStringLiteral("line 2"));
@@ -161,9 +161,8 @@ private slots:
 
     void eventsForAGoneStoreAreDropped()
     {
-        auto onLog = store->transport().onLog;
         store->showToast(QStringLiteral("T"), QString(), KLToastMessage::Tone::info);
-        store->transport().onLog(QStringLiteral("SYS"), QStringLiteral("late"));
+        emit store->transport().logged(QStringLiteral("SYS"), QStringLiteral("late"));
         store.reset(); // with a queued event and a sleeping toast task
         kltest::spin(20);
         clock->advance(5000);

@@ -1,3 +1,3 @@
-#include "link/LinkBackend.h"
+#include "link/Link.h"
 
 KLLink::~KLLink() = default;
