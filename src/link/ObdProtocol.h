@@ -22,6 +22,17 @@ inline constexpr QLatin1StringView cmdReadActiveMap{"22FD01"};
 inline constexpr QLatin1StringView cmdPollFd02Map{"3101FD0200"};
 inline constexpr QLatin1StringView cmdReleaseToButtons{"3101FD00"};
 inline constexpr QLatin1StringView cmdExtendedSession{"1003"};
+// MAP 5 in the plain select form, tried when the FD02 form of the immobilizer lock fails.
+inline constexpr QLatin1StringView cmdMap5SelectFallback{"3101FD05"};
+inline constexpr QLatin1StringView cmdRpm{"010C"};
+inline constexpr QLatin1StringView cmdSpeed{"010D"};
+inline constexpr QLatin1StringView cmdBaro{"0133"};
+inline constexpr QLatin1StringView cmdManifoldPressure{"010B"};
+inline constexpr QLatin1StringView cmdReferenceTorque{"0163"};
+inline constexpr QLatin1StringView cmdEcuPartNumber{"22F187"};
+inline constexpr QLatin1StringView cmdEcuSwVersion{"22F189"};
+inline constexpr QLatin1StringView cmdVinDid{"22F190"};
+inline constexpr QLatin1StringView cmdVinMode09{"0902"};
 inline constexpr QLatin1StringView cmdReadDtcStored{"03"};
 inline constexpr QLatin1StringView cmdReadDtcPending{"07"};
 inline constexpr QLatin1StringView cmdReadDtcPermanent{"0A"};

@@ -22,64 +22,53 @@ quint16 KLAppStore::wifiPortFromText(const QString &text)
     return ok && value >= 0 && value <= 65535 ? quint16(value) : defaultWifiPort;
 }
 
-QVariantList KLAppStore::discoveredDevicesVariant() const
-{
-    QVariantList out;
-    out.reserve(m_discoveredDevices.size());
-    for (const auto &device : m_discoveredDevices)
-        out.append(QVariant::fromValue(device));
-    return out;
-}
-
 void KLAppStore::handleDevicesUpdated(const QList<KLDiscoveredDevice> &devices)
 {
-    if (m_discoveredDevices == devices)
-        return;
-    m_discoveredDevices = devices;
-    emit discoveredDevicesChanged();
+    m_connection.m_devices.replace(devices);
 }
 
 void KLAppStore::handleBluetoothState(const QString &text, bool poweredOn)
 {
-    setBluetoothStatus(text);
-    setBluetoothReady(poweredOn);
+    m_connection.setBluetoothStatus(text);
+    m_connection.setBluetoothReady(poweredOn);
 }
 
 void KLAppStore::toggleBleScan()
 {
     KLHaptics::tap();
-    if (m_isScanningBle) {
+    if (m_connection.isScanningBle()) {
         m_transport->stopBleScan();
-        setIsScanningBle(false);
+        m_connection.setIsScanningBle(false);
     } else {
-        setIsScanningBle(true);
+        m_connection.setIsScanningBle(true);
         m_transport->startBleScan();
     }
 }
 
 void KLAppStore::connectBle(const KLDiscoveredDevice &device)
 {
-    if (m_isConnecting)
+    if (m_connection.isConnecting())
         return;
     KLHaptics::detent();
-    setIsConnecting(true);
-    setIsScanningBle(false); // connecting ends the scan
+    m_connection.setIsConnecting(true);
+    m_connection.setIsScanningBle(false); // connecting ends the scan
     completeConnect(m_transport->connectBle(device.id), KLTransportKind::ble, QStringLiteral("BLE Connect Failed"));
 }
 
 void KLAppStore::connectWifi()
 {
-    if (m_isConnecting)
+    if (m_connection.isConnecting())
         return;
-    const QString host = m_wifiHost.trimmed();
-    const quint16 port = wifiPortFromText(m_wifiPort);
+    const QString host = m_connection.wifiHost().trimmed();
+    const quint16 port = wifiPortFromText(m_connection.wifiPort());
     if (host.isEmpty()) {
-        showToast(QStringLiteral("Invalid IP"), QStringLiteral("Enter Wi-Fi adapter IP (default %1)").arg(defaultWifiHost),
+        showToast(QStringLiteral("Invalid IP"),
+                  QStringLiteral("Enter Wi-Fi adapter IP (default %1)").arg(KLConnectionFeature::defaultWifiHost),
                   KLToastMessage::Tone::warn);
         return;
     }
     KLHaptics::detent();
-    setIsConnecting(true);
+    m_connection.setIsConnecting(true);
     completeConnect(m_transport->connectWifi(host, port), KLTransportKind::wifi, QStringLiteral("Wi-Fi Connect Failed"));
 }
 
@@ -91,7 +80,7 @@ QCoro::Task<> KLAppStore::completeConnect(QCoro::Task<KLConnectResult> connectin
     if (!*alive)
         co_return;
     if (!result.ok()) {
-        setIsConnecting(false);
+        m_connection.setIsConnecting(false);
         KLHaptics::error();
         showToast(failureTitle, result.error->description, KLToastMessage::Tone::warn);
         co_return;
@@ -102,85 +91,75 @@ QCoro::Task<> KLAppStore::completeConnect(QCoro::Task<KLConnectResult> connectin
 QCoro::Task<> KLAppStore::finishConnectionSetup(KLTransportKind kind, QString name)
 {
     namespace P = KLObdProtocol;
-    const auto alive = m_alive;
-    // A set-up whose link has ended (dropped, or replaced by a newer connect) stops at its next
-    // step: it must not publish into the fields of a link it does not belong to.
-    const quint64 link = m_transport->linkGeneration();
-    auto ended = [this, alive, link] { return !*alive || m_transport->linkGeneration() != link; };
-    auto ask = [this](const char *cmd, double timeout) {
-        return m_transport->sendCommand(QString::fromLatin1(cmd), timeout, false);
-    };
+    // The set-up does not own the adapter; its session ends it once the link it belongs to has
+    // ended (dropped, or replaced by a newer connect): it must not publish into another link's fields.
+    KLAdapterSession session = co_await adapterSession(Exclusive::no);
+    auto ask = [&session](QLatin1StringView cmd, double timeout) { return session.ask(QString(cmd), timeout, false); };
 
     const KLAdapterInitResult init = co_await m_transport->runAdapterInitSequence();
-    if (ended())
+    if (!session.isLive())
         co_return;
-    setConnectedKind(kind);
-    setConnectedName(name);
-    setAdapterBanner(init.banner);
-    setStnFirmware(init.stn.isEmpty() ? QStringLiteral("Standard ELM327") : init.stn);
+    m_connection.setConnectedKind(kind);
+    m_connection.setConnectedName(name);
+    m_connection.setAdapterBanner(init.banner);
+    m_connection.setStnFirmware(init.stn.isEmpty() ? QStringLiteral("Standard ELM327") : init.stn);
     if (init.voltage)
-        setBatteryVolts(*init.voltage);
-    setCanBusVerified(init.busOk);
-    setIsConnected(true);
-    setIsConnecting(false);
+        m_live.setBatteryVolts(*init.voltage);
+    m_connection.setCanBusVerified(init.busOk);
+    m_connection.setIsConnected(true);
+    m_connection.setIsConnecting(false);
 
-    QString raw = co_await ask("0133", 1.0);
-    if (ended())
+    auto raw = co_await ask(P::cmdBaro, 1.0);
+    if (!raw)
         co_return;
-    if (const auto baro = P::decodeBaroKpa(raw); baro && *baro >= 60 && *baro <= 110) {
-        setBaroKpa(*baro);
-        setHasPid33Baro(true);
+    if (const auto baro = P::decodeBaroKpa(*raw); baro && *baro >= 60 && *baro <= 110) {
+        m_live.setBaroKpa(*baro);
+        m_live.setHasPid33Baro(true);
     } else {
-        setHasPid33Baro(false);
-        raw = co_await ask("010B", 0.9);
-        if (ended())
+        m_live.setHasPid33Baro(false);
+        if (!(raw = co_await ask(P::cmdManifoldPressure, 0.9)))
             co_return;
-        if (const auto map = P::decodeMapKpa(raw); map && *map >= 70 && *map <= 103) {
-            setMapKpa(*map);
-            setBaroKpa(*map);
+        if (const auto map = P::decodeMapKpa(*raw); map && *map >= 70 && *map <= 103) {
+            m_live.setMapKpa(*map);
+            m_live.setBaroKpa(*map);
         }
     }
 
-    raw = co_await ask("0163", 1.0);
-    if (ended())
+    if (!(raw = co_await ask(P::cmdReferenceTorque, 1.0)))
         co_return;
-    if (const auto torque = P::decodeReferenceTorqueNm(raw); torque && *torque > 100)
-        setRefTorqueNm(*torque);
+    if (const auto torque = P::decodeReferenceTorqueNm(*raw); torque && *torque > 100)
+        m_live.setRefTorqueNm(*torque);
 
-    raw = co_await ask("22F187", 1.2);
-    if (ended())
+    if (!(raw = co_await ask(P::cmdEcuPartNumber, 1.2)))
         co_return;
-    if (const auto text = P::decodeAsciiDid(raw, 0x62))
-        setEcuPartNumber(*text);
+    if (const auto text = P::decodeAsciiDid(*raw, 0x62))
+        m_connection.setEcuPartNumber(*text);
 
-    raw = co_await ask("22F189", 1.2);
-    if (ended())
+    if (!(raw = co_await ask(P::cmdEcuSwVersion, 1.2)))
         co_return;
-    if (const auto text = P::decodeAsciiDid(raw, 0x62))
-        setEcuSwVersion(*text);
+    if (const auto text = P::decodeAsciiDid(*raw, 0x62))
+        m_connection.setEcuSwVersion(*text);
 
-    raw = co_await ask("22F190", 1.5);
-    if (ended())
+    if (!(raw = co_await ask(P::cmdVinDid, 1.5)))
         co_return;
-    if (const auto vin = P::decodeAsciiDid(raw, 0x62)) {
-        setVehicleVin(*vin);
+    if (const auto vin = P::decodeAsciiDid(*raw, 0x62)) {
+        m_connection.setVehicleVin(*vin);
     } else {
-        raw = co_await ask("0902", 1.5);
-        if (ended())
+        if (!(raw = co_await ask(P::cmdVinMode09, 1.5)))
             co_return;
-        if (const auto vin09 = P::decodeAsciiDid(raw, 0x49))
-            setVehicleVin(*vin09);
+        if (const auto vin09 = P::decodeAsciiDid(*raw, 0x49))
+            m_connection.setVehicleVin(*vin09);
     }
 
     co_await readActiveMap(true);
-    if (ended())
+    if (!session.isLive())
         co_return;
     co_await probeZeroRpmForImmoSafety();
-    if (ended())
+    if (!session.isLive())
         co_return;
 
     KLHaptics::success();
-    const QString detail = m_adapterBanner + QStringLiteral(" · ") + klFormat("%.1fV", m_batteryVolts);
+    const QString detail = m_connection.adapterBanner() + QStringLiteral(" · ") + klFormat("%.1fV", m_live.batteryVolts());
     if (init.busOk)
         showToast(QStringLiteral("ECU Online · 0x7E0/0x7E8"), detail, KLToastMessage::Tone::ok);
     else
@@ -192,8 +171,8 @@ void KLAppStore::disconnectAdapter()
     KLHaptics::tap();
     stopLivePolling();
     m_transport->disconnect();
-    setIsConnected(false);
-    setConnectedKind(KLTransportKind::none);
-    setConnectedName(QString());
-    setCanBusVerified(false);
+    m_connection.setIsConnected(false);
+    m_connection.setConnectedKind(KLTransportKind::none);
+    m_connection.setConnectedName(QString());
+    m_connection.setCanBusVerified(false);
 }

@@ -50,11 +50,10 @@ QString KLAppStore::symbolOfTab(int raw) const
 KLAppStore::KLAppStore(KLAppStoreEnvironment environment, QObject *parent)
     : QObject(parent), m_environment(std::move(environment))
 {
-    // 1. Fields: the initial values above, the link object and the injected services.
+    // 1. Fields: the initial values of the feature objects, the link object and the injected services.
     m_clock = m_environment.clock ? m_environment.clock : std::make_shared<KLSystemClock>();
     if (m_environment.haptics)
         KLHaptics::setBackend(m_environment.haptics);
-    m_consoleLog = new KLConsoleLogModel(consoleLimit, this);
     m_transport = new KLVciTransport(m_environment.bleCentral ? m_environment.bleCentral() : nullptr, this);
 
     // 2. Stored records: none yet.
@@ -81,6 +80,31 @@ KLAppStore::~KLAppStore()
     m_transport = nullptr;
 }
 
+QCoro::Task<KLAdapterSession> KLAppStore::adapterSession(Exclusive exclusive, KLBusyCounter *busy)
+{
+    const auto alive = m_alive;
+    KLBusyCounter::Hold hold = busy ? busy->hold() : KLBusyCounter::Hold();
+    // The link the sequence was asked on: a sequence that waited for the adapter while that link
+    // ended must not send into the next one.
+    const quint64 link = m_transport->linkGeneration();
+    KLAdapterLease::Guard lease;
+    if (exclusive == Exclusive::yes)
+        lease = co_await m_adapterLease.acquire();
+    if (!*alive)
+        co_return KLAdapterSession();
+    KLAdapterSession session(m_transport, alive, link, std::move(lease));
+    session.countIn(std::move(hold));
+    co_return session;
+}
+
+void KLAppStore::setSelectedTab(Tab tab)
+{
+    if (m_selectedTab == tab)
+        return;
+    m_selectedTab = tab;
+    emit selectedTabChanged();
+}
+
 void KLAppStore::wireTransportCallbacks()
 {
     // Each transport event becomes one queued call on the store's thread; a call still queued
@@ -100,21 +124,21 @@ void KLAppStore::startStartupWork()
 void KLAppStore::handleDisconnect(const QString &reason)
 {
     stopLivePolling();
-    setIsConnected(false);
-    setIsConnecting(false);
-    setConnectedKind(KLTransportKind::none);
-    setConnectedName(QString());
-    setCanBusVerified(false);
-    setLastValidRpmTime(QDateTime());
-    setLastValidSpeedTime(QDateTime());
-    setRpm(0);
-    setSpeedKmh(0);
+    m_connection.setIsConnected(false);
+    m_connection.setIsConnecting(false);
+    m_connection.setConnectedKind(KLTransportKind::none);
+    m_connection.setConnectedName(QString());
+    m_connection.setCanBusVerified(false);
+    m_live.setLastValidRpmTime(QDateTime());
+    m_live.setLastValidSpeedTime(QDateTime());
+    m_live.setRpm(0);
+    m_live.setSpeedKmh(0);
     showToast(QStringLiteral("Adapter Disconnected"), reason, KLToastMessage::Tone::warn);
 }
 
 void KLAppStore::handleLog(const QString &direction, const QString &text)
 {
-    m_consoleLog->append(KLConsoleEntry(timeText(), direction, text));
+    m_connection.m_consoleLog.append(KLConsoleEntry(timeText(), direction, text));
 }
 
 QString KLAppStore::timeText() const
@@ -168,6 +192,6 @@ void KLAppStore::stopLivePolling()
     if (m_pollTask)
         m_pollTask->cancel();
     m_pollTask.reset();
-    setIsLivePolling(false);
-    setPollHz(0);
+    m_live.setIsLivePolling(false);
+    m_live.setPollHz(0);
 }

@@ -18,47 +18,12 @@ bool isFd02Form(const QString &cmd)
 
 // ---- derived values --------------------------------------------------------------------------
 
-bool KLAppStore::isImmoActive() const
-{
-    return m_appliedMapSlot == 5 || m_immoLockedFlag;
-}
-
-QString KLAppStore::immoLockedBadgeText() const
-{
-    return m_eepromPersisted ? QStringLiteral("🔒 MAP 5 · IMMO LOCKED (EEPROM)") : QStringLiteral("🔒 MAP 5 · IMMO LOCKED");
-}
-
-QString KLAppStore::activeMapBadge() const
-{
-    if (isImmoActive())
-        return QStringLiteral("🔒 MAP 5 · IMMO");
-    if (!m_appliedMapSlot)
-        return m_controlSource == KLControlSource::steeringWheel ? QStringLiteral("STALK") : QStringLiteral("NO PATCH");
-    return QStringLiteral("MAP ") + QString::number(*m_appliedMapSlot);
-}
-
-bool KLAppStore::isRpmConfirmedZero() const
-{
-    if (!m_isConnected || !m_lastValidRpmTime.isValid())
-        return false;
-    if (m_lastValidRpmTime.msecsTo(m_clock->now()) > rpmConfirmationMs)
-        return false;
-    return m_rpm == 0 && m_speedKmh == 0 && m_gpsSpeedKmh < 1;
-}
-
-bool KLAppStore::canArmImmoLock() const
-{
-    return m_isConnected && isRpmConfirmedZero() && m_rpm == 0 && m_speedKmh == 0 && m_gpsSpeedKmh < 1;
-}
-
 void KLAppStore::wireDerivedValues()
 {
-    for (auto signal : {&KLAppStore::appliedMapSlotChanged, &KLAppStore::immoLockedFlagChanged,
-                        &KLAppStore::eepromPersistedChanged, &KLAppStore::controlSourceChanged})
-        connect(this, signal, this, &KLAppStore::mapBadgesChanged);
-    for (auto signal : {&KLAppStore::isConnectedChanged, &KLAppStore::lastValidRpmTimeChanged, &KLAppStore::rpmChanged,
-                        &KLAppStore::speedKmhChanged, &KLAppStore::gpsSpeedKmhChanged})
-        connect(this, signal, this, &KLAppStore::watchRpmConfirmation);
+    connect(&m_connection, &KLConnectionFeature::isConnectedChanged, this, &KLAppStore::watchRpmConfirmation);
+    for (auto signal : {&KLLiveFeature::lastValidRpmTimeChanged, &KLLiveFeature::rpmChanged, &KLLiveFeature::speedKmhChanged})
+        connect(&m_live, signal, this, &KLAppStore::watchRpmConfirmation);
+    connect(&m_drag, &KLDragFeature::gpsSpeedKmhChanged, this, &KLAppStore::watchRpmConfirmation);
     m_adapterLease.setOnChanged([this] { emit pausePollingForExclusiveCmdChanged(); });
 }
 
@@ -70,128 +35,75 @@ void KLAppStore::watchRpmConfirmation()
         m_clock->cancel(*m_rpmExpiryTimer);
         m_rpmExpiryTimer.reset();
     }
-    const bool confirmed = isRpmConfirmedZero();
+    const KLMapFeature::EngineReading reading{m_connection.isConnected(), m_live.lastValidRpmTime(), m_live.rpm(),
+                                              m_live.speedKmh(), m_drag.gpsSpeedKmh()};
+    const bool confirmed = KLMapFeature::rpmConfirmedZero(reading, m_clock->now());
     if (confirmed) {
-        const qint64 left = rpmConfirmationMs - m_lastValidRpmTime.msecsTo(m_clock->now());
+        const qint64 left = KLMapFeature::rpmConfirmationMs - reading.lastValidRpmTime.msecsTo(m_clock->now());
         m_rpmExpiryTimer = m_clock->schedule(qMax<qint64>(0, left) + 1, [this] {
             m_rpmExpiryTimer.reset();
             watchRpmConfirmation();
         });
     }
-    if (confirmed != m_lastRpmConfirmation) {
-        m_lastRpmConfirmation = confirmed;
-        emit rpmConfirmationChanged();
-    }
+    m_map.setRpmConfirmedZero(confirmed);
 }
 
-// ---- fields ----------------------------------------------------------------------------------
-
-QVariant KLAppStore::requestedMapSlotVariant() const
-{
-    return m_requestedMapSlot ? QVariant(*m_requestedMapSlot) : QVariant();
-}
-
-QVariant KLAppStore::appliedMapSlotVariant() const
-{
-    return m_appliedMapSlot ? QVariant(*m_appliedMapSlot) : QVariant();
-}
-
-QVariant KLAppStore::plexmapPatchDetectedVariant() const
-{
-    return m_plexmapPatchDetected ? QVariant(*m_plexmapPatchDetected) : QVariant();
-}
-
-void KLAppStore::setAppliedMapSlot(std::optional<int> slot)
-{
-    assign(m_appliedMapSlot, slot, &KLAppStore::appliedMapSlotChanged);
-}
-
-void KLAppStore::setImmoLockedFlag(bool locked)
-{
-    assign(m_immoLockedFlag, locked, &KLAppStore::immoLockedFlagChanged);
-}
-
-void KLAppStore::setEepromPersisted(bool persisted)
-{
-    assign(m_eepromPersisted, persisted, &KLAppStore::eepromPersistedChanged);
-}
-
-void KLAppStore::setControlSource(KLControlSource source)
-{
-    assign(m_controlSource, source, &KLAppStore::controlSourceChanged);
-}
-
-void KLAppStore::beginMapOperation()
-{
-    if (m_mapOperations++ == 0)
-        emit isSwitchingMapChanged();
-}
-
-void KLAppStore::endMapOperation()
-{
-    if (--m_mapOperations == 0)
-        emit isSwitchingMapChanged();
-}
+// ---- publishing ------------------------------------------------------------------------------
 
 void KLAppStore::applyReadOutcome(const KLReadMapOutcome &outcome, bool patch)
 {
-    assign(m_plexmapPatchDetected, std::optional<bool>(patch), &KLAppStore::plexmapPatchDetectedChanged);
+    m_map.setPlexmapPatchDetected(patch);
     if (outcome.activeMap)
-        setAppliedMapSlot(outcome.activeMap);
-    setControlSource(outcome.controlSource);
-    assign(m_mapStatusFlags, int(outcome.flags), &KLAppStore::mapStatusFlagsChanged);
-    assign(m_coldEngineCapped, patch && (outcome.flags & KLMapFlag::coldCapped), &KLAppStore::coldEngineCappedChanged);
-    setEepromPersisted(patch && (outcome.flags & KLMapFlag::eepromPersisted));
-    setImmoLockedFlag(patch && ((outcome.flags & KLMapFlag::immoArmed) || outcome.activeMap == 5));
-    assign(m_mapStatusText, outcome.summary, &KLAppStore::mapStatusTextChanged);
-    assign(m_mapLastRawFrame, outcome.rawHex, &KLAppStore::mapLastRawFrameChanged);
+        m_map.setAppliedMapSlot(outcome.activeMap);
+    m_map.setControlSource(outcome.controlSource);
+    m_map.setMapStatusFlags(int(outcome.flags));
+    m_map.setColdEngineCapped(patch && (outcome.flags & KLMapFlag::coldCapped));
+    m_map.setEepromPersisted(patch && (outcome.flags & KLMapFlag::eepromPersisted));
+    m_map.setImmoLockedFlag(patch && ((outcome.flags & KLMapFlag::immoArmed) || outcome.activeMap == 5));
+    m_map.setMapStatusText(outcome.summary);
+    m_map.setMapLastRawFrame(outcome.rawHex);
 }
 
 void KLAppStore::publishSwitchOutcome(const KLMapSwitchOutcome &outcome)
 {
-    assign(m_plexmapPatchDetected, std::optional<bool>(outcome.patchInstalled),
-           &KLAppStore::plexmapPatchDetectedChanged);
+    m_map.setPlexmapPatchDetected(outcome.patchInstalled);
     if (outcome.appliedMap)
-        setAppliedMapSlot(outcome.appliedMap);
-    setControlSource(outcome.controlSource);
+        m_map.setAppliedMapSlot(outcome.appliedMap);
+    m_map.setControlSource(outcome.controlSource);
     // A zero flags byte says nothing about the flags: they keep what was known.
     if (outcome.flags != 0) {
-        assign(m_mapStatusFlags, int(outcome.flags), &KLAppStore::mapStatusFlagsChanged);
-        assign(m_coldEngineCapped, outcome.isColdCapped(), &KLAppStore::coldEngineCappedChanged);
-        setEepromPersisted(outcome.isEepromPersisted());
-        setImmoLockedFlag(outcome.isImmoLocked());
+        m_map.setMapStatusFlags(int(outcome.flags));
+        m_map.setColdEngineCapped(outcome.isColdCapped());
+        m_map.setEepromPersisted(outcome.isEepromPersisted());
+        m_map.setImmoLockedFlag(outcome.isImmoLocked());
     }
-    assign(m_mapStatusText, outcome.summary, &KLAppStore::mapStatusTextChanged);
-    assign(m_mapLastRawFrame, outcome.rawHex, &KLAppStore::mapLastRawFrameChanged);
+    m_map.setMapStatusText(outcome.summary);
+    m_map.setMapLastRawFrame(outcome.rawHex);
 }
 
 // ---- map read --------------------------------------------------------------------------------
 
 QCoro::Task<> KLAppStore::readActiveMap(bool silent)
 {
-    if (!m_isConnected) {
+    if (!m_connection.isConnected()) {
         showToast(QStringLiteral("Not Connected"), QStringLiteral("Connect vLinker MC+ or ELM327 first"), Tone::warn);
         co_return;
     }
-    const auto alive = m_alive;
-    beginMapOperation();
-    auto lease = co_await m_adapterLease.acquire();
-    if (!*alive)
-        co_return;
+    KLAdapterSession session = co_await adapterSession(Exclusive::yes, &m_map.operations());
 
-    const KLReadMapOutcome first = P::decodeReadActiveMap(co_await m_transport->sendCommand(P::cmdReadActiveMap, 1.6, true));
-    if (!*alive)
+    const auto firstRaw = co_await session.ask(QString(P::cmdReadActiveMap), 1.6, true);
+    if (!firstRaw)
         co_return;
+    const KLReadMapOutcome first = P::decodeReadActiveMap(*firstRaw);
     std::optional<KLReadMapOutcome> applied;
     if (first.patchInstalled) {
         applied = first;
     } else {
-        const KLReadMapOutcome second =
-            P::decodeReadActiveMap(co_await m_transport->sendCommand(P::cmdPollFd02Map, 1.6, true));
-        if (!*alive)
+        const auto secondRaw = co_await session.ask(QString(P::cmdPollFd02Map), 1.6, true);
+        if (!secondRaw)
             co_return;
-        if (second.patchInstalled) {
-            assign(m_usesFd02SubCmd, true, &KLAppStore::usesFd02SubCmdChanged);
+        if (const KLReadMapOutcome second = P::decodeReadActiveMap(*secondRaw); second.patchInstalled) {
+            m_map.setUsesFd02SubCmd(true);
             applied = second;
         }
     }
@@ -206,46 +118,45 @@ QCoro::Task<> KLAppStore::readActiveMap(bool silent)
             showToast(QStringLiteral("ECU Query Result"), first.summary, Tone::warn);
         }
     }
-    lease.release();
-    endMapOperation();
 }
 
 void KLAppStore::showReadToast(const KLReadMapOutcome &outcome)
 {
-    if (isImmoActive())
-        showToast(immoLockedBadgeText(), outcome.summary, Tone::redline);
+    if (m_map.isImmoActive())
+        showToast(m_map.immoLockedBadgeText(), outcome.summary, Tone::redline);
     else
-        showToast(QStringLiteral("Active Map Verified"), outcome.summary, m_coldEngineCapped ? Tone::warn : Tone::ok);
+        showToast(QStringLiteral("Active Map Verified"), outcome.summary, m_map.coldEngineCapped() ? Tone::warn : Tone::ok);
 }
 
 // ---- zero-rpm probe --------------------------------------------------------------------------
 
-QCoro::Task<KLAppStore::LiveReading> KLAppStore::readRpmAndSpeed(double timeout, bool logTraffic)
+QCoro::Task<KLAppStore::LiveReading> KLAppStore::readRpmAndSpeed(KLAdapterSession &session, double timeout,
+                                                                  bool logTraffic)
 {
-    const auto alive = m_alive;
     LiveReading reading;
-    const QString rpmRaw = co_await m_transport->sendCommand(QStringLiteral("010C"), timeout, logTraffic);
-    if (!*alive)
+    const auto rpmRaw = co_await session.ask(QString(P::cmdRpm), timeout, logTraffic);
+    if (!rpmRaw)
         co_return reading;
-    if ((reading.rpm = P::decodeRpm(rpmRaw))) {
-        setRpm(*reading.rpm);
-        setLastValidRpmTime(m_clock->now());
+    if ((reading.rpm = P::decodeRpm(*rpmRaw))) {
+        m_live.setRpm(*reading.rpm);
+        m_live.setLastValidRpmTime(m_clock->now());
     }
-    const QString speedRaw = co_await m_transport->sendCommand(QStringLiteral("010D"), timeout, logTraffic);
-    if (!*alive)
+    const auto speedRaw = co_await session.ask(QString(P::cmdSpeed), timeout, logTraffic);
+    if (!speedRaw)
         co_return reading;
-    if ((reading.speedKmh = P::decodeSpeedKmh(speedRaw))) {
-        setSpeedKmh(*reading.speedKmh);
-        setLastValidSpeedTime(m_clock->now());
+    if ((reading.speedKmh = P::decodeSpeedKmh(*speedRaw))) {
+        m_live.setSpeedKmh(*reading.speedKmh);
+        m_live.setLastValidSpeedTime(m_clock->now());
     }
     co_return reading;
 }
 
 QCoro::Task<> KLAppStore::probeZeroRpmForImmoSafety()
 {
-    if (!m_isConnected || pausePollingForExclusiveCmd())
+    if (!m_connection.isConnected() || pausePollingForExclusiveCmd())
         co_return;
-    co_await readRpmAndSpeed(0.9, false);
+    KLAdapterSession session = co_await adapterSession(Exclusive::no);
+    co_await readRpmAndSpeed(session, 0.9, false);
 }
 
 // ---- map selection ---------------------------------------------------------------------------
@@ -262,31 +173,32 @@ QCoro::Task<> KLAppStore::selectMap(KLMapSlot slot)
     if (slot != KLMapSlot::map5) {
         const QString select = KLMapSlots::udsSelectCommand(slot);
         const QString fd02 = KLMapSlots::udsFd02Command(slot);
-        if (m_appliedMapSlot == 5 || m_usesFd02SubCmd)
-            co_await executeMapRoutine(value, fd02, select);
+        if (m_map.appliedMapSlot() == 5 || m_map.usesFd02SubCmd())
+            co_await runMapRoutine(value, fd02, select);
         else
-            co_await executeMapRoutine(value, select, fd02);
+            co_await runMapRoutine(value, select, fd02);
         co_return;
     }
 
     // MAP 5 keeps the engine from starting: only with the engine confirmed stopped, and
-    // confirmed once more live right before arming.
-    if (!canArmImmoLock()) {
+    // confirmed once more live right before arming. One session spans the check and the arm
+    // request, so that nothing else reaches the adapter between them.
+    if (!m_map.canArmImmoLock()) {
         KLHaptics::error();
         showToast(QStringLiteral("IMMO Lock Blocked"), QStringLiteral("Stop engine (0 RPM) to arm IMMO"), Tone::warn);
         co_return;
     }
-    const auto alive = m_alive;
-    auto lease = co_await m_adapterLease.acquire();
-    if (!*alive)
+    KLAdapterSession session = co_await adapterSession(Exclusive::yes);
+    const LiveReading live = co_await readRpmAndSpeed(session, 1.0, true);
+    if (!session.storeAlive())
         co_return;
-    const LiveReading live = co_await readRpmAndSpeed(1.0, true);
-    if (!*alive)
-        co_return;
-    lease.release();
 
-    if (live.rpm && *live.rpm == 0 && (!live.speedKmh || *live.speedKmh == 0) && m_gpsSpeedKmh < 1) {
-        co_await executeMapRoutine(5, KLMapSlots::udsFd02Command(KLMapSlot::map5), QStringLiteral("3101FD05"));
+    if (live.rpm && *live.rpm == 0 && (!live.speedKmh || *live.speedKmh == 0) && m_drag.gpsSpeedKmh() < 1) {
+        if (!beginMapRoutine(5))
+            co_return;
+        session.countIn(m_map.operations().hold());
+        co_await executeMapRoutine(session, 5, KLMapSlots::udsFd02Command(KLMapSlot::map5),
+                                   QString(P::cmdMap5SelectFallback));
         co_return;
     }
     KLHaptics::error();
@@ -296,55 +208,65 @@ QCoro::Task<> KLAppStore::selectMap(KLMapSlot slot)
 
 QCoro::Task<> KLAppStore::releaseToSteeringWheelButtons()
 {
-    co_await executeMapRoutine(0, QString(P::cmdReleaseToButtons), std::nullopt);
+    co_await runMapRoutine(0, QString(P::cmdReleaseToButtons), std::nullopt);
 }
 
 // ---- map routine -----------------------------------------------------------------------------
 
-QCoro::Task<> KLAppStore::executeMapRoutine(int slotValue, QString cmd, std::optional<QString> fallbackCmd)
+bool KLAppStore::beginMapRoutine(int slotValue)
 {
-    if (!m_isConnected) {
+    if (!m_connection.isConnected()) {
         KLHaptics::warning();
         showToast(QStringLiteral("Adapter Offline"), QStringLiteral("Connect vLinker MC+ / ELM327 in Connect tab"),
                   Tone::warn);
-        co_return;
+        return false;
     }
-    const auto alive = m_alive;
     KLHaptics::detent();
-    beginMapOperation();
-    assign(m_requestedMapSlot, std::optional<int>(slotValue), &KLAppStore::requestedMapSlotChanged);
-    auto lease = co_await m_adapterLease.acquire();
-    if (!*alive)
-        co_return;
+    m_map.setRequestedMapSlot(slotValue);
+    return true;
+}
 
-    auto send = [this, slotValue](QString text, double timeout) -> QCoro::Task<KLMapSwitchOutcome> {
-        const QString raw = co_await m_transport->sendCommand(text, timeout, true);
-        co_return P::decodeMapSwitch(slotValue, raw, isFd02Form(text));
+QCoro::Task<> KLAppStore::runMapRoutine(int slotValue, QString cmd, std::optional<QString> fallbackCmd)
+{
+    if (!beginMapRoutine(slotValue))
+        co_return;
+    KLAdapterSession session = co_await adapterSession(Exclusive::yes, &m_map.operations());
+    co_await executeMapRoutine(session, slotValue, std::move(cmd), std::move(fallbackCmd));
+}
+
+// A link that ends under the routine stops what it sends; the routine still reports the outcome
+// it has, so the user sees why the switch did not happen.
+QCoro::Task<> KLAppStore::executeMapRoutine(KLAdapterSession &session, int slotValue, QString cmd,
+                                            std::optional<QString> fallbackCmd)
+{
+    auto decode = [slotValue](const std::optional<QString> &raw, const QString &sent) {
+        return P::decodeMapSwitch(slotValue, raw.value_or(QString()), isFd02Form(sent));
     };
     auto learnForm = [this](const QString &sent) {
         if (isFd02Form(sent))
-            assign(m_usesFd02SubCmd, true, &KLAppStore::usesFd02SubCmdChanged);
+            m_map.setUsesFd02SubCmd(true);
     };
 
-    KLMapSwitchOutcome outcome = co_await send(cmd, 2.0);
-    if (!*alive)
+    std::optional<QString> raw = co_await session.ask(cmd, 2.0, true);
+    if (!session.storeAlive())
         co_return;
+    KLMapSwitchOutcome outcome = decode(raw, cmd);
     if (!outcome.success && (outcome.nrc == 0x7E || outcome.nrc == 0x7F)) {
         // The routine wants the extended session: open it and try once more.
-        co_await m_transport->sendCommand(P::cmdExtendedSession, 1.2, true);
-        if (!*alive)
-            co_return;
-        outcome = co_await send(cmd, 2.0);
-        if (!*alive)
+        if (co_await session.ask(QString(P::cmdExtendedSession), 1.2, true))
+            if ((raw = co_await session.ask(cmd, 2.0, true)))
+                outcome = decode(raw, cmd);
+        if (!session.storeAlive())
             co_return;
     }
     if (outcome.success) {
         learnForm(cmd);
     } else if (!outcome.isRpmLockRejected() && fallbackCmd && *fallbackCmd != cmd) {
-        const KLMapSwitchOutcome fallback = co_await send(*fallbackCmd, 2.0);
-        if (!*alive)
+        raw = co_await session.ask(*fallbackCmd, 2.0, true);
+        if (!session.storeAlive())
             co_return;
-        if (fallback.success || fallback.isRpmLockRejected()) {
+        if (const KLMapSwitchOutcome fallback = decode(raw, *fallbackCmd);
+            fallback.success || fallback.isRpmLockRejected()) {
             outcome = fallback;
             learnForm(*fallbackCmd);
         }
@@ -357,17 +279,17 @@ QCoro::Task<> KLAppStore::executeMapRoutine(int slotValue, QString cmd, std::opt
         showToast(QStringLiteral("Blocked by ECU Safety"),
                   QStringLiteral("Blocked by ECU safety: Stop engine (0 RPM) to arm IMMO"), Tone::warn);
     } else if (outcome.success) {
-        const QString readBack = m_usesFd02SubCmd ? QString(P::cmdPollFd02Map) : QString(P::cmdReadActiveMap);
-        const KLReadMapOutcome read = P::decodeReadActiveMap(co_await m_transport->sendCommand(readBack, 1.2, false));
-        if (!*alive)
+        const QString readBack = QString(m_map.usesFd02SubCmd() ? P::cmdPollFd02Map : P::cmdReadActiveMap);
+        raw = co_await session.ask(readBack, 1.2, false);
+        if (!session.storeAlive())
             co_return;
-        if (read.patchInstalled) {
-            assign(m_mapStatusFlags, int(read.flags), &KLAppStore::mapStatusFlagsChanged);
-            assign(m_coldEngineCapped, bool(read.flags & KLMapFlag::coldCapped), &KLAppStore::coldEngineCappedChanged);
-            setEepromPersisted(read.flags & KLMapFlag::eepromPersisted);
-            setImmoLockedFlag((read.flags & KLMapFlag::immoArmed) || read.activeMap == 5);
+        if (const KLReadMapOutcome read = P::decodeReadActiveMap(raw.value_or(QString())); read.patchInstalled) {
+            m_map.setMapStatusFlags(int(read.flags));
+            m_map.setColdEngineCapped(read.flags & KLMapFlag::coldCapped);
+            m_map.setEepromPersisted(read.flags & KLMapFlag::eepromPersisted);
+            m_map.setImmoLockedFlag((read.flags & KLMapFlag::immoArmed) || read.activeMap == 5);
             if (read.activeMap)
-                setAppliedMapSlot(read.activeMap);
+                m_map.setAppliedMapSlot(read.activeMap);
         }
         KLHaptics::success();
         showRoutineToast(slotValue, outcome);
@@ -376,18 +298,16 @@ QCoro::Task<> KLAppStore::executeMapRoutine(int slotValue, QString cmd, std::opt
         showToast(outcome.patchInstalled ? QStringLiteral("Switch Rejected") : QStringLiteral("Plexmap Patch Needed"),
                   outcome.summary, Tone::warn);
     }
-    lease.release();
-    endMapOperation();
 }
 
 void KLAppStore::showRoutineToast(int slotValue, const KLMapSwitchOutcome &outcome)
 {
-    const bool coldCap = (slotValue == 3 || slotValue == 4) && m_coldEngineCapped;
+    const bool coldCap = (slotValue == 3 || slotValue == 4) && m_map.coldEngineCapped();
     QString title;
     if (slotValue == 0)
         title = QStringLiteral("Tempomat Stalk Active");
-    else if (isImmoActive())
-        title = immoLockedBadgeText();
+    else if (m_map.isImmoActive())
+        title = m_map.immoLockedBadgeText();
     else if (coldCap)
         title = QStringLiteral("COLD <70°C · Capped to M2");
     else

@@ -25,7 +25,7 @@ Window {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: root.store.connectedKind
+            text: root.store.connection.connectedKind
             color: root.theme.inkMedium
             font: root.theme.mono(12)
         }

@@ -1,9 +1,6 @@
 // Connecting the store to the simulated adapter the way a user does, and the set-up that follows.
-#include "FakeBleCentral.h"
-#include "ManualClock.h"
-#include "SimAdapter.h"
+#include "StoreFixture.h"
 #include "link/VciTransport.h"
-#include "store/AppStore.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -14,21 +11,21 @@ class TestAppStoreConnection : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<KLSimAdapter> sim;
-    std::shared_ptr<KLRecordingHaptics> haptics;
-    std::unique_ptr<KLAppStore> store;
-    KLFakeBleCentral *central = nullptr;
+    KLStoreFixture f;
+    KLAppStore *store = nullptr;
+    KLSimAdapter *sim = nullptr;
+    KLRecordingHaptics *haptics = nullptr;
 
-    QString toastTitle() const { return store->activeToast() ? store->activeToast()->title() : QString(); }
+    QString toastTitle() const { return f.toastTitle(); }
 
-    // Connects over Wi-Fi and waits for the set-up's result toast.
+    // Connects over Wi-Fi with the address as typed in init() and waits for the set-up's result toast.
     void connectAndSetUp()
     {
         store->connectWifi();
-        QVERIFY(store->isConnecting());
+        QVERIFY(store->connection()->isConnecting());
         QTRY_VERIFY_WITH_TIMEOUT(toastTitle().startsWith(QStringLiteral("ECU Online")) ||
                                      toastTitle().startsWith(QStringLiteral("Adapter Linked")),
-                                 15000);
+                                 kltest::setUpTimeoutMs);
     }
     // Commands the set-up sent between the bus check and the map read.
     QStringList setupQueries() const
@@ -41,25 +38,14 @@ class TestAppStoreConnection : public QObject
 private slots:
     void init()
     {
-        sim = std::make_unique<KLSimAdapter>();
-        QVERIFY(sim->listen());
-        haptics = std::make_shared<KLRecordingHaptics>();
-        KLAppStoreEnvironment env;
-        env.bleCentral = [this] {
-            auto fake = std::make_unique<KLFakeBleCentral>();
-            central = fake.get();
-            return fake;
-        };
-        env.haptics = haptics;
-        store = std::make_unique<KLAppStore>(env);
-        store->setWifiHost(QStringLiteral(" 127.0.0.1\n"));
-        store->setWifiPort(QStringLiteral(" %1 ").arg(sim->port()));
+        QVERIFY(f.start());
+        store = f.store.get();
+        sim = f.sim.get();
+        haptics = f.haptics.get();
+        store->connection()->setWifiHost(QStringLiteral(" 127.0.0.1\n"));
+        store->connection()->setWifiPort(QStringLiteral(" %1 ").arg(sim->port()));
     }
-    void cleanup()
-    {
-        store.reset();
-        sim.reset();
-    }
+    void cleanup() { f.stop(); }
 
     void wifiSetUpAgainstAPatchedEcu()
     {
@@ -70,21 +56,21 @@ private slots:
         QCOMPARE(store->activeToast()->tone(), Tone::ok);
         QCOMPARE(haptics->fired, (QList<KLHapticKind>{KLHapticKind::detent, KLHapticKind::success}));
 
-        QVERIFY(store->isConnected());
-        QVERIFY(!store->isConnecting());
-        QCOMPARE(store->connectedKind(), KLTransportKind::wifi);
-        QCOMPARE(store->connectedName(), name);
-        QCOMPARE(store->adapterBanner(), QStringLiteral("ELM327 v1.5"));
-        QCOMPARE(store->stnFirmware(), QStringLiteral("STN2120 v5.6.19"));
-        QCOMPARE(store->batteryVolts(), 12.6);
-        QVERIFY(store->canBusVerified());
-        QCOMPARE(store->baroKpa(), 100.0);
-        QVERIFY(store->hasPid33Baro());
-        QCOMPARE(store->refTorqueNm(), 450.0);
-        QCOMPARE(store->ecuPartNumber(), QStringLiteral("03L906018JL"));
-        QCOMPARE(store->ecuSwVersion(), QStringLiteral("9971"));
-        QCOMPARE(store->vehicleVin(), QStringLiteral("WVWZZZ1KZ8W000001")); // a three-frame answer
-        QCOMPARE(store->wifiHost(), QStringLiteral(" 127.0.0.1\n")); // the typed text stays
+        QVERIFY(store->connection()->isConnected());
+        QVERIFY(!store->connection()->isConnecting());
+        QCOMPARE(store->connection()->connectedKind(), KLTransportKind::wifi);
+        QCOMPARE(store->connection()->connectedName(), name);
+        QCOMPARE(store->connection()->adapterBanner(), QStringLiteral("ELM327 v1.5"));
+        QCOMPARE(store->connection()->stnFirmware(), QStringLiteral("STN2120 v5.6.19"));
+        QCOMPARE(store->live()->batteryVolts(), 12.6);
+        QVERIFY(store->connection()->canBusVerified());
+        QCOMPARE(store->live()->baroKpa(), 100.0);
+        QVERIFY(store->live()->hasPid33Baro());
+        QCOMPARE(store->live()->refTorqueNm(), 450.0);
+        QCOMPARE(store->connection()->ecuPartNumber(), QStringLiteral("03L906018JL"));
+        QCOMPARE(store->connection()->ecuSwVersion(), QStringLiteral("9971"));
+        QCOMPARE(store->connection()->vehicleVin(), QStringLiteral("WVWZZZ1KZ8W000001")); // a three-frame answer
+        QCOMPARE(store->connection()->wifiHost(), QStringLiteral(" 127.0.0.1\n")); // the typed text stays
 
         const QStringList init{"ATZ", "STI", "ATE0", "ATL0", "ATS0", "ATH1", "ATCAF1", "ATAL",
                                "ATST32", "ATSP6", "ATSH7E0", "ATCRA7E8", "STFAC", "ATRV", "0100"};
@@ -93,7 +79,7 @@ private slots:
 
         // The initialisation is in the console, the set-up queries are not.
         QStringList console;
-        for (const auto &e : store->consoleLog())
+        for (const auto &e : store->connection()->consoleLog())
             console << e.direction + QLatin1Char(' ') + e.text;
         QVERIFY(console.contains(QStringLiteral("TX ATZ")));
         QVERIFY(console.contains(QStringLiteral("RX ATZ |  | ELM327 v1.5"))); // echo still on
@@ -147,11 +133,11 @@ private slots:
 
         connectAndSetUp();
         QCOMPARE(setupQueries(), queries);
-        QCOMPARE(store->baroKpa(), expectBaro);
-        QCOMPARE(store->mapKpa(), expectMap);
-        QCOMPARE(store->hasPid33Baro(), baro >= 60 && baro <= 110);
-        QCOMPARE(store->refTorqueNm(), expectTorque);
-        QCOMPARE(store->vehicleVin(), QStringLiteral("WVWZZZ1KZ8W000001"));
+        QCOMPARE(store->live()->baroKpa(), expectBaro);
+        QCOMPARE(store->live()->mapKpa(), expectMap);
+        QCOMPARE(store->live()->hasPid33Baro(), baro >= 60 && baro <= 110);
+        QCOMPARE(store->live()->refTorqueNm(), expectTorque);
+        QCOMPARE(store->connection()->vehicleVin(), QStringLiteral("WVWZZZ1KZ8W000001"));
     }
 
     void plainElmWithoutCan()
@@ -163,9 +149,9 @@ private slots:
         QCOMPARE(toastTitle(), QStringLiteral("Adapter Linked · Check Ignition"));
         QCOMPARE(store->activeToast()->tone(), Tone::warn);
         QCOMPARE(store->activeToast()->detail(), QStringLiteral("ELM327 v1.5 · 0.0V")); // no reading yet
-        QCOMPARE(store->stnFirmware(), QStringLiteral("Standard ELM327"));
-        QVERIFY(!store->canBusVerified());
-        QVERIFY(store->isConnected());
+        QCOMPARE(store->connection()->stnFirmware(), QStringLiteral("Standard ELM327"));
+        QVERIFY(!store->connection()->canBusVerified());
+        QVERIFY(store->connection()->isConnected());
         QCOMPARE(haptics->fired.last(), KLHapticKind::success);
     }
 
@@ -191,11 +177,11 @@ private slots:
 
     void blankHostIsRefused()
     {
-        store->setWifiHost(QStringLiteral("  \t "));
+        store->connection()->setWifiHost(QStringLiteral("  \t "));
         store->connectWifi();
         QCOMPARE(toastTitle(), QStringLiteral("Invalid IP"));
-        QCOMPARE(store->activeToast()->detail(), QStringLiteral("Enter Wi-Fi adapter IP (default %1)").arg(KLAppStore::defaultWifiHost));
-        QVERIFY(!store->isConnecting());
+        QCOMPARE(store->activeToast()->detail(), QStringLiteral("Enter Wi-Fi adapter IP (default %1)").arg(KLConnectionFeature::defaultWifiHost));
+        QVERIFY(!store->connection()->isConnecting());
         QVERIFY(haptics->fired.isEmpty());
     }
 
@@ -203,10 +189,10 @@ private slots:
     {
         sim->acceptConnections(false);
         store->connectWifi();
-        QTRY_COMPARE_WITH_TIMEOUT(toastTitle(), QStringLiteral("Wi-Fi Connect Failed"), 6000);
+        QTRY_COMPARE_WITH_TIMEOUT(toastTitle(), QStringLiteral("Wi-Fi Connect Failed"), kltest::operationTimeoutMs);
         QVERIFY(!store->activeToast()->detail().isEmpty());
-        QVERIFY(!store->isConnecting());
-        QVERIFY(!store->isConnected());
+        QVERIFY(!store->connection()->isConnecting());
+        QVERIFY(!store->connection()->isConnected());
         QCOMPARE(haptics->fired, (QList<KLHapticKind>{KLHapticKind::detent, KLHapticKind::error}));
     }
 
@@ -215,31 +201,31 @@ private slots:
         store->connectWifi();
         store->connectWifi();
         QCOMPARE(haptics->fired, QList<KLHapticKind>{KLHapticKind::detent});
-        QTRY_VERIFY_WITH_TIMEOUT(toastTitle().startsWith(QStringLiteral("ECU Online")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(toastTitle().startsWith(QStringLiteral("ECU Online")), kltest::setUpTimeoutMs);
         QCOMPARE(sim->commands().count(QStringLiteral("ATZ")), 1);
     }
 
     void dropDuringSetUpStopsIt()
     {
-        connect(sim.get(), &KLSimAdapter::commandReceived, this, [this](const QString &cmd) {
+        connect(sim, &KLSimAdapter::commandReceived, this, [this](const QString &cmd) {
             if (cmd == QLatin1String("0163"))
                 sim->dropClients();
         });
         store->connectWifi();
-        QTRY_COMPARE_WITH_TIMEOUT(toastTitle(), QStringLiteral("Adapter Disconnected"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(toastTitle(), QStringLiteral("Adapter Disconnected"), kltest::setUpTimeoutMs);
         kltest::spin(300); // the set-up would have finished by now
         QCOMPARE(toastTitle(), QStringLiteral("Adapter Disconnected"));
         QCOMPARE(store->activeToast()->detail(), QStringLiteral("Wi-Fi adapter disconnected"));
-        QVERIFY(!store->isConnected());
-        QCOMPARE(store->ecuPartNumber(), QStringLiteral("EDC17CP14"));
+        QVERIFY(!store->connection()->isConnected());
+        QCOMPARE(store->connection()->ecuPartNumber(), QStringLiteral("EDC17CP14"));
         QVERIFY(!sim->commands().contains(QStringLiteral("22F187")));
         QVERIFY(!haptics->fired.contains(KLHapticKind::success));
     }
 
     void bleScanAndSetUp()
     {
-        QTRY_COMPARE(store->bluetoothStatus(), QStringLiteral("Bluetooth Ready"));
-        QVERIFY(store->bluetoothReady());
+        QTRY_COMPARE(store->connection()->bluetoothStatus(), QStringLiteral("Bluetooth Ready"));
+        QVERIFY(store->connection()->bluetoothReady());
 
         KLFakeBleCentral::Peripheral vlinker;
         vlinker.localName = QStringLiteral("vLinker MC+");
@@ -250,28 +236,28 @@ private slots:
                               {{}, QBluetoothUuid(quint16(0x2AF1)), KLBleCharacteristic::writeWithoutResponse}}}};
         // The simulated adapter answers over the GATT link.
         vlinker.responder = [this](const QByteArray &line) { return sim->respond(QString::fromLatin1(line)); };
-        const QUuid id = central->addPeripheral(vlinker);
+        const QUuid id = f.central->addPeripheral(vlinker);
 
         store->toggleBleScan();
-        QVERIFY(store->isScanningBle());
+        QVERIFY(store->connection()->isScanningBle());
         QCOMPARE(haptics->fired, QList<KLHapticKind>{KLHapticKind::tap});
-        central->advertise(id);
-        QTRY_COMPARE(store->discoveredDevices().size(), 1);
-        const KLDiscoveredDevice device = store->discoveredDevices().first();
+        f.central->advertise(id);
+        QTRY_COMPARE(store->connection()->discoveredDevices().size(), 1);
+        const KLDiscoveredDevice device = store->connection()->discoveredDevices().first();
         QCOMPARE(device.matchedHint, QStringLiteral("vLinker 18F0"));
 
         store->connectBle(device);
-        QVERIFY(!store->isScanningBle());
+        QVERIFY(!store->connection()->isScanningBle());
         store->connectBle(device); // a second tap while connecting does nothing
-        QTRY_VERIFY_WITH_TIMEOUT(toastTitle().startsWith(QStringLiteral("ECU Online")), 15000);
-        QCOMPARE(store->connectedKind(), KLTransportKind::ble);
-        QCOMPARE(store->connectedName(), QStringLiteral("vLinker MC+ · Vgate vLinker 18F0"));
-        QCOMPARE(store->stnFirmware(), QStringLiteral("STN2120 v5.6.19"));
-        QCOMPARE(store->vehicleVin(), QStringLiteral("WVWZZZ1KZ8W000001"));
+        QTRY_VERIFY_WITH_TIMEOUT(toastTitle().startsWith(QStringLiteral("ECU Online")), kltest::setUpTimeoutMs);
+        QCOMPARE(store->connection()->connectedKind(), KLTransportKind::ble);
+        QCOMPARE(store->connection()->connectedName(), QStringLiteral("vLinker MC+ · Vgate vLinker 18F0"));
+        QCOMPARE(store->connection()->stnFirmware(), QStringLiteral("STN2120 v5.6.19"));
+        QCOMPARE(store->connection()->vehicleVin(), QStringLiteral("WVWZZZ1KZ8W000001"));
         QCOMPARE(haptics->fired, (QList<KLHapticKind>{KLHapticKind::tap, KLHapticKind::detent, KLHapticKind::success}));
-        QCOMPARE(central->connectRequests().size(), 1);
+        QCOMPARE(f.central->connectRequests().size(), 1);
 
-        central->drop(id);
+        f.central->drop(id);
         QTRY_COMPARE(toastTitle(), QStringLiteral("Adapter Disconnected"));
         QCOMPARE(store->activeToast()->detail(), QStringLiteral("BLE adapter disconnected"));
     }
@@ -284,19 +270,19 @@ private slots:
         store->connectBle(ghost);
         QTRY_COMPARE(toastTitle(), QStringLiteral("BLE Connect Failed"));
         QCOMPARE(store->activeToast()->detail(), QStringLiteral("Device no longer in scan list — tap Scan again"));
-        QVERIFY(!store->isConnecting());
+        QVERIFY(!store->connection()->isConnecting());
         QCOMPARE(haptics->fired, (QList<KLHapticKind>{KLHapticKind::detent, KLHapticKind::error}));
     }
 
     void scanToggleWithBluetoothOff()
     {
-        central->setState(KLBleCentral::State::poweredOff);
-        QTRY_COMPARE(store->bluetoothStatus(), QStringLiteral("Bluetooth Powered Off"));
+        f.central->setState(KLBleCentral::State::poweredOff);
+        QTRY_COMPARE(store->connection()->bluetoothStatus(), QStringLiteral("Bluetooth Powered Off"));
         store->toggleBleScan();
-        QVERIFY(store->isScanningBle());
-        QVERIFY(!central->isScanning());
+        QVERIFY(store->connection()->isScanningBle());
+        QVERIFY(!f.central->isScanning());
         store->toggleBleScan();
-        QVERIFY(!store->isScanningBle());
+        QVERIFY(!store->connection()->isScanningBle());
     }
 
     void userDisconnect()
@@ -304,14 +290,14 @@ private slots:
         connectAndSetUp();
         haptics->fired.clear();
         store->disconnectAdapter();
-        QVERIFY(!store->isConnected());
-        QCOMPARE(store->connectedKind(), KLTransportKind::none);
-        QCOMPARE(store->connectedName(), QString());
-        QVERIFY(!store->canBusVerified());
+        QVERIFY(!store->connection()->isConnected());
+        QCOMPARE(store->connection()->connectedKind(), KLTransportKind::none);
+        QCOMPARE(store->connection()->connectedName(), QString());
+        QVERIFY(!store->connection()->canBusVerified());
         QTRY_COMPARE(toastTitle(), QStringLiteral("Adapter Disconnected"));
         QCOMPARE(store->activeToast()->detail(), QStringLiteral("Disconnected by user"));
         QCOMPARE(haptics->fired, QList<KLHapticKind>{KLHapticKind::tap});
-        QCOMPARE(store->adapterBanner(), QStringLiteral("ELM327 v1.5")); // identity stays on screen
+        QCOMPARE(store->connection()->adapterBanner(), QStringLiteral("ELM327 v1.5")); // identity stays on screen
     }
 };
 

@@ -1,9 +1,7 @@
 // The store's core: event intake, console, toasts and the disconnect handler.
-#include "FakeBleCentral.h"
-#include "ManualClock.h"
-#include "SimAdapter.h"
+#include "FeatureTestAccess.h"
+#include "StoreFixture.h"
 #include "link/VciTransport.h"
-#include "store/AppStore.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -12,35 +10,31 @@ class TestAppStoreCore : public QObject
 {
     Q_OBJECT
 
-    std::shared_ptr<KLManualClock> clock;
-    std::shared_ptr<KLRecordingHaptics> haptics;
-    std::unique_ptr<KLAppStore> store;
+    KLStoreFixture f;
+    KLAppStore *store = nullptr;
+    KLManualClock *clock = nullptr;
 
-    QString toastTitle() const { return store->activeToast() ? store->activeToast()->title() : QString(); }
+    QString toastTitle() const { return f.toastTitle(); }
 
 private slots:
     void init()
     {
-        clock = std::make_shared<KLManualClock>();
-        haptics = std::make_shared<KLRecordingHaptics>();
-        KLAppStoreEnvironment env;
-        env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
-        env.clock = clock;
-        env.haptics = haptics;
-        store = std::make_unique<KLAppStore>(env);
+        QVERIFY(f.start());
+        store = f.store.get();
+        clock = f.clock.get();
     }
-    void cleanup() { store.reset(); }
+    void cleanup() { f.stop(); }
 
     void startsWithInitialValues()
     {
         QCOMPARE(store->selectedTab(), KLAppStore::Tab::connect);
-        QCOMPARE(store->connectedKindText(), QStringLiteral("DISCONNECTED"));
-        QCOMPARE(store->mapKpa(), 101.3);
-        QCOMPARE(store->refTorqueNm(), 450.0);
-        QCOMPARE(store->livePowerSource(), QStringLiteral("STANDBY"));
-        QCOMPARE(store->gpsStatusText(), QStringLiteral("GPS Standby"));
+        QCOMPARE(store->connection()->connectedKindText(), QStringLiteral("DISCONNECTED"));
+        QCOMPARE(store->live()->mapKpa(), 101.3);
+        QCOMPARE(store->live()->refTorqueNm(), 450.0);
+        QCOMPARE(store->live()->livePowerSource(), QStringLiteral("STANDBY"));
+        QCOMPARE(store->drag()->gpsStatusText(), QStringLiteral("GPS Standby"));
         QVERIFY(!store->activeToast());
-        QVERIFY(haptics->fired.isEmpty());
+        QVERIFY(f.haptics->fired.isEmpty());
     }
 
     void tabs_data()
@@ -71,15 +65,15 @@ private slots:
     {
         for (int i = 1; i <= 121; ++i)
             emit store->transport().logged(QStringLiteral("SYS"), QStringLiteral("line %1").arg(i));
-        QCOMPARE(store->consoleLog().size(), 0); // each event arrives as its own queued call
-        QTRY_COMPARE(store->consoleLog().size(), 120);
-        QCOMPARE(store->consoleLog().first().text, QStringLiteral("line 2"));
-        QCOMPARE(store->consoleLog().last().text, QStringLiteral("line 121"));
-        QCOMPARE(store->consoleLogModel()->rowCount(), 120);
-        const KLConsoleEntry &e = store->consoleLog().last();
+        QCOMPARE(store->connection()->consoleLog().size(), 0); // each event arrives as its own queued call
+        QTRY_COMPARE(store->connection()->consoleLog().size(), 120);
+        QCOMPARE(store->connection()->consoleLog().first().text, QStringLiteral("line 2"));
+        QCOMPARE(store->connection()->consoleLog().last().text, QStringLiteral("line 121"));
+        QCOMPARE(store->connection()->consoleLogModel()->rowCount(), 120);
+        const KLConsoleEntry &e = store->connection()->consoleLog().last();
         QCOMPARE(e.direction, QStringLiteral("SYS"));
         QCOMPARE(e.time, clock->now().toLocalTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(".4"));
-        QVERIFY(store->consoleLog().first().id != e.id);
+        QVERIFY(store->connection()->consoleLog().first().id != e.id);
     }
 
     void newerToastGetsItsFullTime()
@@ -94,14 +88,14 @@ private slots:
         clock->advance(1);
         QVERIFY(!store->activeToast());
         QCOMPARE(clock->pendingCount(), 0);
-        QVERIFY(haptics->fired.isEmpty()); // toasts fire no haptics of their own
+        QVERIFY(f.haptics->fired.isEmpty()); // toasts fire no haptics of their own
     }
 
     void repeatedToastIsANewToast()
     {
         store->showToast(QStringLiteral("Same"), QStringLiteral("x"), KLToastMessage::Tone::warn);
         const KLToastMessage first = *store->activeToast();
-        QSignalSpy spy(store.get(), &KLAppStore::activeToastChanged);
+        QSignalSpy spy(store, &KLAppStore::activeToastChanged);
         store->showToast(QStringLiteral("Same"), QStringLiteral("x"), KLToastMessage::Tone::warn);
         QCOMPARE(spy.count(), 1);
         QVERIFY(!(*store->activeToast() == first));
@@ -109,7 +103,7 @@ private slots:
 
     void dismiss()
     {
-        QSignalSpy spy(store.get(), &KLAppStore::activeToastChanged);
+        QSignalSpy spy(store, &KLAppStore::activeToastChanged);
         store->dismissToast(); // nothing shown: nothing happens
         QCOMPARE(spy.count(), 0);
         QVERIFY(!store->activeToast());
@@ -124,46 +118,39 @@ private slots:
 
     void disconnectWhilePolling()
     {
-        KLSimAdapter sim;
-        QVERIFY(sim.listen());
-        const auto linked = kltest::run(store->transport().connectWifi(QStringLiteral("127.0.0.1"), sim.port()));
-        QVERIFY(linked && linked->ok());
-        store->setIsConnected(true);
-        store->setConnectedKind(KLTransportKind::wifi);
-        store->setConnectedName(linked->name);
-        store->setCanBusVerified(true);
-        store->setIsLivePolling(true);
-        store->setPollHz(38);
-        store->setRpm(2400);
-        store->setLastValidRpmTime(clock->now());
-        store->setSpeedKmh(88);
-        store->setBatteryVolts(13.9);
-        store->setCoolantC(84);
+        using A = KLFeatureTestAccess;
+        QVERIFY(f.connectAndSetUp());
+        A::setIsLivePolling(f.live(), true);
+        A::setPollHz(f.live(), 38);
+        A::setRpm(f.live(), 2400);
+        A::setLastValidRpmTime(f.live(), clock->now());
+        A::setSpeedKmh(f.live(), 88);
+        A::setCoolantC(f.live(), 84);
 
-        sim.dropClients();
+        f.sim->dropClients();
         QTRY_COMPARE(toastTitle(), QStringLiteral("Adapter Disconnected"));
         QCOMPARE(store->activeToast()->detail(), QStringLiteral("Wi-Fi adapter disconnected"));
         QCOMPARE(store->activeToast()->tone(), KLToastMessage::Tone::warn);
-        QVERIFY(!store->isLivePolling());
-        QCOMPARE(store->pollHz(), 0.0);
-        QVERIFY(!store->isConnected());
-        QCOMPARE(store->connectedKind(), KLTransportKind::none);
-        QCOMPARE(store->connectedName(), QString());
-        QVERIFY(!store->canBusVerified());
-        QCOMPARE(store->rpm(), 0.0);
-        QVERIFY(!store->lastValidRpmTime().isValid());
-        QCOMPARE(store->speedKmh(), 0.0);
-        QCOMPARE(store->batteryVolts(), 13.9); // the rest of the telemetry stays
-        QCOMPARE(store->coolantC(), 84.0);
-        QVERIFY(haptics->fired.isEmpty());
-        QVERIFY(store->consoleLog().last().text == QStringLiteral("Wi-Fi adapter disconnected"));
+        QVERIFY(!store->live()->isLivePolling());
+        QCOMPARE(store->live()->pollHz(), 0.0);
+        QVERIFY(!store->connection()->isConnected());
+        QCOMPARE(store->connection()->connectedKind(), KLTransportKind::none);
+        QCOMPARE(store->connection()->connectedName(), QString());
+        QVERIFY(!store->connection()->canBusVerified());
+        QCOMPARE(store->live()->rpm(), 0.0);
+        QVERIFY(!store->live()->lastValidRpmTime().isValid());
+        QCOMPARE(store->live()->speedKmh(), 0.0);
+        QCOMPARE(store->live()->batteryVolts(), 12.6); // the rest of the telemetry stays
+        QCOMPARE(store->live()->coolantC(), 84.0);
+        QVERIFY(f.haptics->fired.isEmpty());
+        QVERIFY(store->connection()->consoleLog().last().text == QStringLiteral("Wi-Fi adapter disconnected"));
     }
 
     void eventsForAGoneStoreAreDropped()
     {
         store->showToast(QStringLiteral("T"), QString(), KLToastMessage::Tone::info);
         emit store->transport().logged(QStringLiteral("SYS"), QStringLiteral("late"));
-        store.reset(); // with a queued event and a sleeping toast task
+        f.store.reset(); // with a queued event and a sleeping toast task
         kltest::spin(20);
         clock->advance(5000);
         QCOMPARE(clock->pendingCount(), 0);

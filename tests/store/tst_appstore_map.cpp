@@ -1,9 +1,7 @@
 // Map reading and switching, end to end against the simulated patched and stock ECU.
-#include "FakeBleCentral.h"
-#include "ManualClock.h"
-#include "SimAdapter.h"
+#include "FeatureTestAccess.h"
+#include "StoreFixture.h"
 #include "link/VciTransport.h"
-#include "store/AppStore.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -15,52 +13,31 @@ class TestAppStoreMap : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<KLSimAdapter> sim;
-    std::shared_ptr<KLManualClock> clock;
-    std::shared_ptr<KLRecordingHaptics> haptics;
-    std::unique_ptr<KLAppStore> store;
-    QStringList toastLog; // every toast, "title | detail"
+    KLStoreFixture f;
+    KLAppStore *store = nullptr;
+    KLSimAdapter *sim = nullptr;
+    KLManualClock *clock = nullptr;
+    KLRecordingHaptics *haptics = nullptr;
+    const QStringList &toastLog = f.toasts; // every toast, "title | detail"
+    using A = KLFeatureTestAccess;
 
-    KLSimEngineEcu &ecu() { return sim->engine(); }
-    QString toastTitle() const { return store->activeToast() ? store->activeToast()->title() : QString(); }
-    Tone toastTone() const { return store->activeToast() ? store->activeToast()->tone() : Tone::info; }
-
-    void connectStore()
-    {
-        store->setWifiHost(QStringLiteral("127.0.0.1"));
-        store->setWifiPort(QString::number(sim->port()));
-        store->connectWifi();
-        QTRY_VERIFY_WITH_TIMEOUT(toastTitle().startsWith(QStringLiteral("ECU Online")), 15000);
-        haptics->fired.clear();
-        sim->clearLog();
-        toastLog.clear();
-    }
+    KLSimEngineEcu &ecu() { return f.ecu(); }
+    QString toastTitle() const { return f.toastTitle(); }
+    Tone toastTone() const { return f.toastTone(); }
+    void connectStore() { QVERIFY(f.connectAndSetUp()); }
     // Runs an operation the way the store's own callers do, to its end.
-    void run(QCoro::Task<> task) { QVERIFY(kltest::finish(std::move(task))); }
+    void run(QCoro::Task<> task) { QVERIFY(f.finish(std::move(task))); }
 
 private slots:
     void init()
     {
-        sim = std::make_unique<KLSimAdapter>();
-        QVERIFY(sim->listen());
-        clock = std::make_shared<KLManualClock>();
-        haptics = std::make_shared<KLRecordingHaptics>();
-        KLAppStoreEnvironment env;
-        env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
-        env.clock = clock;
-        env.haptics = haptics;
-        store = std::make_unique<KLAppStore>(env);
-        toastLog.clear();
-        connect(store.get(), &KLAppStore::activeToastChanged, this, [this] {
-            if (store->activeToast())
-                toastLog << store->activeToast()->title() + QStringLiteral(" | ") + store->activeToast()->detail();
-        });
+        QVERIFY(f.start());
+        store = f.store.get();
+        sim = f.sim.get();
+        clock = f.clock.get();
+        haptics = f.haptics.get();
     }
-    void cleanup()
-    {
-        store.reset();
-        sim.reset();
-    }
+    void cleanup() { f.stop(); }
 
     void badges_data()
     {
@@ -85,15 +62,15 @@ private slots:
         QFETCH(bool, eeprom);
         QFETCH(QString, badge);
         QFETCH(QString, lockedText);
-        QSignalSpy spy(store.get(), &KLAppStore::mapBadgesChanged);
-        store->setAppliedMapSlot(applied ? std::optional<int>(applied) : std::nullopt);
-        store->setControlSource(*KLControlSources::fromRawValue(quint8(source)));
-        store->setImmoLockedFlag(immoFlag);
-        store->setEepromPersisted(eeprom);
-        QCOMPARE(store->activeMapBadge(), badge);
-        QCOMPARE(store->immoLockedBadgeText(), lockedText);
-        QCOMPARE(store->isImmoActive(), applied == 5 || immoFlag);
-        QCOMPARE(store->property("activeMapBadge").toString(), badge);
+        QSignalSpy spy(store->map(), &KLMapFeature::mapBadgesChanged);
+        A::setAppliedMapSlot(*store->map(), applied ? std::optional<int>(applied) : std::nullopt);
+        A::setControlSource(*store->map(), *KLControlSources::fromRawValue(quint8(source)));
+        A::setImmoLockedFlag(*store->map(), immoFlag);
+        A::setEepromPersisted(*store->map(), eeprom);
+        QCOMPARE(store->map()->activeMapBadge(), badge);
+        QCOMPARE(store->map()->immoLockedBadgeText(), lockedText);
+        QCOMPARE(store->map()->isImmoActive(), applied == 5 || immoFlag);
+        QCOMPARE(store->map()->property("activeMapBadge").toString(), badge);
         QVERIFY(spy.count() > 0 || (applied == 0 && source == 0xFF && !immoFlag && !eeprom));
     }
 
@@ -122,67 +99,67 @@ private slots:
         QFETCH(double, speed);
         QFETCH(double, gps);
         QFETCH(bool, confirmed);
-        store->setIsConnected(connected);
-        store->setRpm(rpm);
-        store->setSpeedKmh(speed);
-        store->setGpsSpeedKmh(gps);
+        A::setIsConnected(*store->connection(), connected);
+        A::setRpm(*store->live(), rpm);
+        A::setSpeedKmh(*store->live(), speed);
+        A::setGpsSpeedKmh(*store->drag(), gps);
         if (ageMs != -1)
-            store->setLastValidRpmTime(clock->now().addMSecs(ageMs == -5000 ? 5000 : -ageMs));
-        QCOMPARE(store->isRpmConfirmedZero(), confirmed);
-        QCOMPARE(store->canArmImmoLock(), confirmed);
+            A::setLastValidRpmTime(*store->live(), clock->now().addMSecs(ageMs == -5000 ? 5000 : -ageMs));
+        QCOMPARE(store->map()->isRpmConfirmedZero(), confirmed);
+        QCOMPARE(store->map()->canArmImmoLock(), confirmed);
     }
 
     void confirmationExpiresWithANotice()
     {
-        store->setIsConnected(true);
-        QSignalSpy spy(store.get(), &KLAppStore::rpmConfirmationChanged);
-        store->setLastValidRpmTime(clock->now());
+        A::setIsConnected(*store->connection(), true);
+        QSignalSpy spy(store->map(), &KLMapFeature::rpmConfirmationChanged);
+        A::setLastValidRpmTime(*store->live(), clock->now());
         QCOMPARE(spy.count(), 1);
-        QVERIFY(store->canArmImmoLock());
+        QVERIFY(store->map()->canArmImmoLock());
         clock->advance(12000);
-        QVERIFY(store->property("canArmImmoLock").toBool());
+        QVERIFY(store->map()->property("canArmImmoLock").toBool());
         clock->advance(1);
         QCOMPARE(spy.count(), 2); // a screen hears that the lock is no longer armable
-        QVERIFY(!store->property("canArmImmoLock").toBool());
+        QVERIFY(!store->map()->property("canArmImmoLock").toBool());
     }
 
     void setUpReadsTheMapAndProbesRpm()
     {
         connectStore();
-        QCOMPARE(store->appliedMapSlot(), std::optional<int>(1));
-        QCOMPARE(store->plexmapPatchDetected(), std::optional<bool>(true));
-        QCOMPARE(store->controlSource(), KLControlSource::steeringWheel);
-        QCOMPARE(store->mapStatusText(), QStringLiteral("Active MAP 1 · Steering-Wheel Buttons (Tempomat)"));
-        QCOMPARE(store->mapLastRawFrame(), QStringLiteral("62 FD 01 01 00 00 01"));
-        QCOMPARE(store->rpm(), 820.0);
-        QVERIFY(store->lastValidRpmTime().isValid());
-        QVERIFY(!store->canArmImmoLock());
-        QVERIFY(!store->isSwitchingMap());
+        QCOMPARE(store->map()->appliedMapSlot(), std::optional<int>(1));
+        QCOMPARE(store->map()->plexmapPatchDetected(), std::optional<bool>(true));
+        QCOMPARE(store->map()->controlSource(), KLControlSource::steeringWheel);
+        QCOMPARE(store->map()->mapStatusText(), QStringLiteral("Active MAP 1 · Steering-Wheel Buttons (Tempomat)"));
+        QCOMPARE(store->map()->mapLastRawFrame(), QStringLiteral("62 FD 01 01 00 00 01"));
+        QCOMPARE(store->live()->rpm(), 820.0);
+        QVERIFY(store->live()->lastValidRpmTime().isValid());
+        QVERIFY(!store->map()->canArmImmoLock());
+        QVERIFY(!store->map()->isSwitchingMap());
     }
 
     void roadOfOneRequest()
     {
         connectStore();
-        QSignalSpy switching(store.get(), &KLAppStore::isSwitchingMapChanged);
-        QMetaObject::invokeMethod(store.get(), "startSelectMap", Q_ARG(int, 3)); // as the Map screen does
-        QVERIFY(store->isSwitchingMap());
-        QCOMPARE(store->requestedMapSlot(), std::optional<int>(3));
+        QSignalSpy switching(store->map(), &KLMapFeature::isSwitchingMapChanged);
+        QMetaObject::invokeMethod(store, "startSelectMap", Q_ARG(int, 3)); // as the Map screen does
+        QVERIFY(store->map()->isSwitchingMap());
+        QCOMPARE(store->map()->requestedMapSlot(), std::optional<int>(3));
         QVERIFY(store->pausePollingForExclusiveCmd());
-        QTRY_VERIFY(!store->isSwitchingMap());
+        QTRY_VERIFY(!store->map()->isSwitchingMap());
         QCOMPARE(switching.count(), 2);
-        QCOMPARE(store->appliedMapSlot(), std::optional<int>(3));
-        QCOMPARE(store->mapLastRawFrame(), QStringLiteral("71 01 FD 03 03 01"));
-        QCOMPARE(store->mapStatusText(), QStringLiteral("Requested MAP 3 · Applied MAP 3"));
-        QCOMPARE(store->controlSource(), KLControlSource::obdApp);
+        QCOMPARE(store->map()->appliedMapSlot(), std::optional<int>(3));
+        QCOMPARE(store->map()->mapLastRawFrame(), QStringLiteral("71 01 FD 03 03 01"));
+        QCOMPARE(store->map()->mapStatusText(), QStringLiteral("Requested MAP 3 · Applied MAP 3"));
+        QCOMPARE(store->map()->controlSource(), KLControlSource::obdApp);
         QCOMPARE(toastTitle(), QStringLiteral("Map Switch Confirmed"));
         QCOMPARE(store->activeToast()->detail(), QStringLiteral("Requested MAP 3 · Applied MAP 3"));
         QCOMPARE(toastTone(), Tone::redline);
-        QCOMPARE(store->activeMapBadge(), QStringLiteral("MAP 3"));
+        QCOMPARE(store->map()->activeMapBadge(), QStringLiteral("MAP 3"));
         QCOMPARE(haptics->fired, (QList<H>{H::detent, H::success}));
         QCOMPARE(sim->commands(), (QStringList{"3101FD03", "22FD01"}));
         QVERIFY(!store->pausePollingForExclusiveCmd());
         QString lastTx; // the routine is in the console, the read-back after it is not
-        for (const auto &e : store->consoleLog())
+        for (const auto &e : store->connection()->consoleLog())
             if (e.direction == QLatin1String("TX"))
                 lastTx = e.text;
         QCOMPARE(lastTx, QStringLiteral("3101FD03"));
@@ -197,30 +174,30 @@ private slots:
         run(store->selectMap(KLMapSlot::map5));
         QCOMPARE(toastLog.last(), QStringLiteral("IMMO Lock Blocked | Stop engine (0 RPM) to arm IMMO"));
         QCOMPARE(haptics->fired, (QList<H>{H::warning, H::error}));
-        QVERIFY(!store->isSwitchingMap());
-        QVERIFY(!store->requestedMapSlot());
+        QVERIFY(!store->map()->isSwitchingMap());
+        QVERIFY(!store->map()->requestedMapSlot());
     }
 
     void fd02FormLearntAndUsedNext()
     {
         ecu().plexmap.protocolVersion = 2;
         connectStore(); // the silent read found the patch through the FD02 status routine
-        QVERIFY(store->usesFd02SubCmd());
-        QCOMPARE(store->appliedMapSlot(), std::optional<int>(1));
+        QVERIFY(store->map()->usesFd02SubCmd());
+        QCOMPARE(store->map()->appliedMapSlot(), std::optional<int>(1));
         run(store->selectMap(KLMapSlot::map2));
         QCOMPARE(sim->commands(), (QStringList{"3101FD0202", "3101FD0200"}));
         QCOMPARE(toastTitle(), QStringLiteral("Map Switch Confirmed"));
-        QCOMPARE(store->appliedMapSlot(), std::optional<int>(2));
+        QCOMPARE(store->map()->appliedMapSlot(), std::optional<int>(2));
     }
 
     void stockEcu()
     {
         ecu().plexmap.installed = false;
         connectStore();
-        QCOMPARE(store->plexmapPatchDetected(), std::optional<bool>(false));
-        QVERIFY(!store->coldEngineCapped() && !store->eepromPersisted() && !store->immoLockedFlag());
-        QCOMPARE(store->mapStatusText(), QStringLiteral("ECU online (EDC17) · Kylith Plexmap patch not yet flashed (NRC 0x31)"));
-        QCOMPARE(store->mapLastRawFrame(), QStringLiteral("7F 22 31"));
+        QCOMPARE(store->map()->plexmapPatchDetected(), std::optional<bool>(false));
+        QVERIFY(!store->map()->coldEngineCapped() && !store->map()->eepromPersisted() && !store->map()->immoLockedFlag());
+        QCOMPARE(store->map()->mapStatusText(), QStringLiteral("ECU online (EDC17) · Kylith Plexmap patch not yet flashed (NRC 0x31)"));
+        QCOMPARE(store->map()->mapLastRawFrame(), QStringLiteral("7F 22 31"));
 
         run(store->readActiveMap(false));
         QCOMPARE(toastLog.last(), QStringLiteral("ECU Query Result | ECU online (EDC17) · Kylith Plexmap patch not yet flashed (NRC 0x31)"));
@@ -273,8 +250,8 @@ private slots:
         run(store->selectMap(KLMapSlot::map2));
         QCOMPARE(sim->commands(), commands);
         QCOMPARE(toastLog.last(), toast);
-        QCOMPARE(store->usesFd02SubCmd(), commands.last() == QLatin1String("3101FD0200"));
-        QVERIFY(!store->isSwitchingMap());
+        QCOMPARE(store->map()->usesFd02SubCmd(), commands.last() == QLatin1String("3101FD0200"));
+        QVERIFY(!store->map()->isSwitchingMap());
         QVERIFY(!store->pausePollingForExclusiveCmd());
     }
 
@@ -282,8 +259,8 @@ private slots:
     {
         connectStore();
         run(store->selectMap(KLMapSlot::map2));
-        QVERIFY(!store->usesFd02SubCmd());
-        QCOMPARE(store->mapStatusFlags(), 0); // the source byte is not read as flags
+        QVERIFY(!store->map()->usesFd02SubCmd());
+        QCOMPARE(store->map()->mapStatusFlags(), 0); // the source byte is not read as flags
         run(store->selectMap(KLMapSlot::map1));
         QCOMPARE(sim->commands(), (QStringList{"3101FD02", "22FD01", "3101FD01", "22FD01"}));
     }
@@ -291,15 +268,15 @@ private slots:
     void zeroFlagsByteKeepsTheFlags()
     {
         connectStore();
-        store->setImmoLockedFlag(true);
+        A::setImmoLockedFlag(*store->map(), true);
         sim->script(QStringLiteral("22FD01"), KLSimReply::fixed(QStringLiteral("NO DATA"))); // no read-back
         run(store->selectMap(KLMapSlot::map1));
-        QCOMPARE(store->appliedMapSlot(), std::optional<int>(1));
-        QVERIFY(store->immoLockedFlag()); // the select answer carries no flags byte
+        QCOMPARE(store->map()->appliedMapSlot(), std::optional<int>(1));
+        QVERIFY(store->map()->immoLockedFlag()); // the select answer carries no flags byte
         QCOMPARE(toastTitle(), QStringLiteral("🔒 MAP 5 · IMMO LOCKED"));
         sim->clearScripts();
         run(store->readActiveMap(true));
-        QVERIFY(!store->immoLockedFlag());
+        QVERIFY(!store->map()->immoLockedFlag());
     }
 
     void map4ColdAndWarm_data()
@@ -322,8 +299,8 @@ private slots:
         run(store->selectMap(KLMapSlot::map4));
         QCOMPARE(toastTitle(), title);
         QCOMPARE(int(toastTone()), tone);
-        QCOMPARE(store->appliedMapSlot(), std::optional<int>(applied));
-        QCOMPARE(store->coldEngineCapped(), cold);
+        QCOMPARE(store->map()->appliedMapSlot(), std::optional<int>(applied));
+        QCOMPARE(store->map()->coldEngineCapped(), cold);
     }
 
     void handBack()
@@ -331,11 +308,11 @@ private slots:
         connectStore();
         run(store->selectMap(KLMapSlot::map3));
         run(store->releaseToSteeringWheelButtons());
-        QCOMPARE(store->requestedMapSlot(), std::optional<int>(0));
+        QCOMPARE(store->map()->requestedMapSlot(), std::optional<int>(0));
         QCOMPARE(toastTitle(), QStringLiteral("Tempomat Stalk Active"));
         QCOMPARE(toastTone(), Tone::ok);
         QCOMPARE(store->activeToast()->detail(), QStringLiteral("Returned to Cruise Stalk (Tempomat) · Active MAP 3"));
-        QCOMPARE(store->controlSource(), KLControlSource::steeringWheel);
+        QCOMPARE(store->map()->controlSource(), KLControlSource::steeringWheel);
         QCOMPARE(sim->commands().mid(2), (QStringList{"3101FD00", "22FD01"}));
     }
 
@@ -370,11 +347,11 @@ private slots:
             ecu().rpm = 0;
         ecu().plexmap.eepromLock = scenario == QLatin1String("eeprom");
         connectStore();
-        connect(sim.get(), &KLSimAdapter::commandReceived, this, [this, scenario](const QString &cmd) {
+        connect(sim, &KLSimAdapter::commandReceived, this, [this, scenario](const QString &cmd) {
             if (cmd == QLatin1String("010C") && scenario == QLatin1String("rolling"))
                 ecu().speedKmh = 3;
             if (cmd == QLatin1String("010D") && scenario == QLatin1String("gps"))
-                store->setGpsSpeedKmh(1.2);
+                A::setGpsSpeedKmh(*store->drag(), 1.2);
             if (cmd == QLatin1String("3101FD0205") && scenario == QLatin1String("cranking"))
                 ecu().rpm = 250;
         });
@@ -382,8 +359,8 @@ private slots:
         QCOMPARE(toastLog.last(), toast);
         QCOMPARE(sim->commands(), commands);
         const bool armed = scenario == QLatin1String("off") || scenario == QLatin1String("eeprom");
-        QCOMPARE(store->isImmoActive(), armed);
-        QCOMPARE(store->appliedMapSlot(), std::optional<int>(armed ? 5 : 1));
+        QCOMPARE(store->map()->isImmoActive(), armed);
+        QCOMPARE(store->map()->appliedMapSlot(), std::optional<int>(armed ? 5 : 1));
         QCOMPARE(haptics->fired.last(), armed ? H::success : H::error);
         if (armed)
             QCOMPARE(toastTone(), Tone::redline);
@@ -399,9 +376,9 @@ private slots:
         run(store->selectMap(KLMapSlot::map3));
         QVERIFY(std::any_of(toastLog.begin(), toastLog.end(),
                             [](const QString &t) { return t.startsWith(QStringLiteral("Plexmap Patch Needed | ")); }));
-        QVERIFY(!store->isSwitchingMap());
+        QVERIFY(!store->map()->isSwitchingMap());
         QVERIFY(!store->pausePollingForExclusiveCmd());
-        QTRY_VERIFY(!store->isConnected());
+        QTRY_VERIFY(!store->connection()->isConnected());
     }
 
     void secondOperationWaitsItsTurn()
@@ -415,7 +392,7 @@ private slots:
         QVERIFY(kltest::finish(std::move(select)));
         QCOMPARE(sim->commands(), (QStringList{"22FD01", "3101FD0200", "3101FD0203", "3101FD0200"}));
         QCOMPARE(toastTitle(), QStringLiteral("Map Switch Confirmed"));
-        QVERIFY(!store->isSwitchingMap());
+        QVERIFY(!store->map()->isSwitchingMap());
         QVERIFY(!store->pausePollingForExclusiveCmd());
     }
 

@@ -78,4 +78,8 @@ inline bool finish(QCoro::Task<> task, int timeoutMs = 15000)
 
 // Lets queued calls and socket events run for a moment.
 void spin(int ms = 50);
+
+// Runs the event loop until the condition holds (true) or the time-out passes (false). Unlike
+// QTest::qWaitFor it sleeps in the event loop, so each socket event is handled as it comes.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs);
 } // namespace kltest

@@ -1,0 +1,49 @@
+#include "store/AdapterSession.h"
+
+#include "link/VciTransport.h"
+
+KLAdapterSession::KLAdapterSession(KLVciTransport *transport, std::shared_ptr<bool> storeAlive,
+                                   quint64 linkGeneration, KLAdapterLease::Guard lease)
+    : m_transport(transport), m_alive(std::move(storeAlive)), m_generation(linkGeneration), m_lease(std::move(lease))
+{
+}
+
+KLAdapterSession &KLAdapterSession::operator=(KLAdapterSession &&other) noexcept
+{
+    if (this != &other) {
+        end();
+        m_transport = std::exchange(other.m_transport, nullptr);
+        m_alive = std::move(other.m_alive);
+        m_generation = other.m_generation;
+        m_lease = std::move(other.m_lease);
+        m_holds = std::move(other.m_holds);
+    }
+    return *this;
+}
+
+KLAdapterSession::~KLAdapterSession()
+{
+    end();
+}
+
+bool KLAdapterSession::isLive() const
+{
+    return storeAlive() && m_transport && m_transport->linkGeneration() == m_generation;
+}
+
+QCoro::Task<std::optional<QString>> KLAdapterSession::ask(QString command, double timeoutSeconds, bool logTraffic)
+{
+    if (!isLive())
+        co_return std::nullopt;
+    QString answer = co_await m_transport->sendCommand(std::move(command), timeoutSeconds, logTraffic);
+    if (!isLive())
+        co_return std::nullopt;
+    co_return answer;
+}
+
+void KLAdapterSession::end()
+{
+    // The next sequence may start inside this release; the busy flags clear after it.
+    m_lease.release();
+    m_holds.clear();
+}

@@ -1,0 +1,55 @@
+#pragma once
+#include "store/AdapterLease.h"
+#include "store/BusyCounter.h"
+
+#include <QString>
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class KLVciTransport;
+
+// One command sequence's hold on the adapter: the lease (for sequences that must not interleave
+// with others), the busy flags it counts in, the store's liveness and the link it started on.
+//
+//     auto session = co_await adapterSession(Exclusive::yes);
+//     const auto answer = co_await session.ask(cmd, 1.2, true);
+//     if (!answer)
+//         co_return; // the store is gone or the link ended: nothing more goes out
+//
+// Ending the session (or dropping it) hands the adapter to the next sequence.
+class KLAdapterSession
+{
+public:
+    KLAdapterSession() = default; // an ended session
+    KLAdapterSession(KLVciTransport *transport, std::shared_ptr<bool> storeAlive, quint64 linkGeneration,
+                     KLAdapterLease::Guard lease = {});
+    KLAdapterSession(KLAdapterSession &&) noexcept = default;
+    KLAdapterSession &operator=(KLAdapterSession &&) noexcept;
+    ~KLAdapterSession();
+
+    // The store still exists.
+    bool storeAlive() const { return m_alive && *m_alive; }
+    // The store still exists and the link the session started on has not ended.
+    bool isLive() const;
+
+    // Sends one command and returns its answer (possibly empty). Returns nothing, and sends
+    // nothing, once the store is gone or the session's link has ended, also when it ended while
+    // the command was under way.
+    QCoro::Task<std::optional<QString>> ask(QString command, double timeoutSeconds, bool logTraffic);
+
+    // Keeps a busy flag set until the session ends.
+    void countIn(KLBusyCounter::Hold hold) { m_holds.push_back(std::move(hold)); }
+
+    // Hands the adapter on and clears the busy flags; the session is ended afterwards.
+    void end();
+
+private:
+    KLVciTransport *m_transport = nullptr; // owned by the store: valid while it is alive
+    std::shared_ptr<bool> m_alive;
+    quint64 m_generation = 0;
+    KLAdapterLease::Guard m_lease;
+    std::vector<KLBusyCounter::Hold> m_holds;
+};

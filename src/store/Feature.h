@@ -1,0 +1,23 @@
+#pragma once
+#include <QObject>
+
+class KLAppStore;
+
+// Base of the store's feature objects (store.connection, store.map, ...): a small QObject that
+// publishes one feature's state. Only the store writes it; a property notifies when it changes.
+class KLFeature : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+protected:
+    template<typename T, typename Owner>
+    void assign(T &field, const T &value, void (Owner::*changed)())
+    {
+        if (field == value)
+            return;
+        field = value;
+        emit(static_cast<Owner *>(this)->*changed)();
+    }
+};

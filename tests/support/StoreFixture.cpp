@@ -1,0 +1,67 @@
+#include "StoreFixture.h"
+
+
+bool KLStoreFixture::start()
+{
+    sim = std::make_unique<KLSimAdapter>();
+    if (!sim->listen())
+        return false;
+    clock = std::make_shared<KLManualClock>();
+    haptics = std::make_shared<KLRecordingHaptics>();
+    KLAppStoreEnvironment env;
+    env.bleCentral = [this] {
+        auto fake = std::make_unique<KLFakeBleCentral>();
+        central = fake.get();
+        return fake;
+    };
+    env.clock = clock;
+    env.haptics = haptics;
+    store = std::make_unique<KLAppStore>(env);
+    toasts.clear();
+    QObject::connect(store.get(), &KLAppStore::activeToastChanged, store.get(), [this] {
+        if (const auto &toast = store->activeToast())
+            toasts << toast->title() + QStringLiteral(" | ") + toast->detail();
+    });
+    return true;
+}
+
+void KLStoreFixture::stop()
+{
+    store.reset();
+    central = nullptr;
+    sim.reset();
+}
+
+QString KLStoreFixture::toastTitle() const
+{
+    return store->activeToast() ? store->activeToast()->title() : QString();
+}
+
+QString KLStoreFixture::toastDetail() const
+{
+    return store->activeToast() ? store->activeToast()->detail() : QString();
+}
+
+KLStoreFixture::Tone KLStoreFixture::toastTone() const
+{
+    return store->activeToast() ? store->activeToast()->tone() : Tone::info;
+}
+
+bool KLStoreFixture::connectAndSetUp(bool clearRecords)
+{
+    connection().setWifiHost(QStringLiteral("127.0.0.1"));
+    connection().setWifiPort(QString::number(sim->port()));
+    store->connectWifi();
+    const bool linked = kltest::waitUntil(
+        [this] {
+            const QString title = toastTitle();
+            return title.startsWith(QLatin1String("ECU Online")) || title.startsWith(QLatin1String("Adapter Linked"));
+        },
+        kltest::setUpTimeoutMs);
+    if (linked && clearRecords) {
+        haptics->fired.clear();
+        sim->clearLog();
+        toasts.clear();
+    }
+    return linked;
+}

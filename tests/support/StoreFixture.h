@@ -1,0 +1,51 @@
+#pragma once
+#include "FakeBleCentral.h"
+#include "ManualClock.h"
+#include "SimAdapter.h"
+#include "store/AppStore.h"
+
+#include <QStringList>
+
+#include <memory>
+
+// Named waits for store tests. They bound how long a test waits for an outcome that should come
+// much sooner; a slow, loaded machine only makes the test take longer, never fail.
+namespace kltest {
+inline constexpr int setUpTimeoutMs = 20000; // connect, initialise and the whole set-up
+inline constexpr int operationTimeoutMs = 15000; // one store operation against the simulator
+} // namespace kltest
+
+// A store on the simulated adapter (loopback), a manual clock and recorded haptics, with every
+// toast kept in order. Build one per test: init() { f.start(); }, cleanup() { f.stop(); }.
+class KLStoreFixture
+{
+public:
+    using Tone = KLToastMessage::Tone;
+
+    std::unique_ptr<KLSimAdapter> sim;
+    std::shared_ptr<KLManualClock> clock;
+    std::shared_ptr<KLRecordingHaptics> haptics;
+    std::unique_ptr<KLAppStore> store;
+    KLFakeBleCentral *central = nullptr; // owned by the store's transport
+    QStringList toasts;                  // every toast shown, "title | detail"
+
+    // Starts the simulator on 127.0.0.1 and builds the store; false when the simulator cannot listen.
+    bool start();
+    void stop();
+
+    KLSimEngineEcu &ecu() { return sim->engine(); }
+    KLConnectionFeature &connection() { return *store->connection(); }
+    KLMapFeature &map() { return *store->map(); }
+    KLLiveFeature &live() { return *store->live(); }
+
+    QString toastTitle() const;
+    QString toastDetail() const;
+    Tone toastTone() const;
+
+    // Connects over Wi-Fi to the simulator and waits for the set-up's result toast. With
+    // `clearRecords` the haptics, the simulator's command log and the toast list start empty
+    // afterwards, so that a test sees only what its own operation did.
+    bool connectAndSetUp(bool clearRecords = true);
+    // Runs a store operation to its end.
+    static bool finish(QCoro::Task<> task) { return kltest::finish(std::move(task), kltest::operationTimeoutMs); }
+};
