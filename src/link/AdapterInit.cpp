@@ -54,7 +54,7 @@ QCoro::Task<KLAdapterInitResult> KLVciTransport::runAdapterInitSequence()
 
     for (const auto &entry : KLObdProtocol::initCommands) {
         const QString cmd = QString::fromLatin1(entry.cmd);
-        const QString answer = co_await sendCommand(cmd, entry.timeout, true);
+        const QString answer = co_await sendCommand(cmd, entry.timeout, true, generation);
         if (ended())
             co_return result;
         if (answer.isEmpty())
@@ -70,12 +70,12 @@ QCoro::Task<KLAdapterInitResult> KLVciTransport::runAdapterInitSequence()
     m_adapterBanner = result.banner;
     m_stnVersion = result.stn;
 
-    const QString volts = co_await sendCommand(QStringLiteral("ATRV"), 1.0, true);
+    const QString volts = co_await sendCommand(QStringLiteral("ATRV"), 1.0, true, generation);
     if (ended())
         co_return result;
     result.voltage = KLObdProtocol::decodeBatteryVoltage(volts);
 
-    const QString bus = co_await sendCommand(QStringLiteral("0100"), 2.0, true);
+    const QString bus = co_await sendCommand(QStringLiteral("0100"), 2.0, true, generation);
     if (ended())
         co_return result;
     const KLObdProtocol::Bytes payload = KLObdProtocol::extractIsoTpPayload(bus, u"7E8");

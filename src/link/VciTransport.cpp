@@ -106,12 +106,14 @@ void KLVciTransport::pump()
 
 // ---- command exchange ------------------------------------------------------------------------
 
-QCoro::Task<QString> KLVciTransport::sendCommand(QString command, double timeoutSeconds, bool logTraffic)
+QCoro::Task<QString> KLVciTransport::sendCommand(QString command, double timeoutSeconds, bool logTraffic,
+                                                 std::optional<quint64> onLink)
 {
     auto exchange = std::make_shared<Exchange>();
     exchange->command = std::move(command);
     exchange->timeoutMs = toMilliseconds(timeoutSeconds);
     exchange->logTraffic = logTraffic;
+    exchange->onLink = onLink;
     const KLPending<QString> result = exchange->result;
     enqueue({Job::Kind::exchange, [this, exchange] { startExchange(exchange); },
              [exchange] { exchange->result.resolve(QString()); }});
@@ -124,7 +126,7 @@ void KLVciTransport::startExchange(const std::shared_ptr<Exchange> &exchange)
         m_busy = false;
         exchange->result.resolve(QString());
     };
-    if (!isConnected())
+    if (!isConnected() || (exchange->onLink && *exchange->onLink != m_linkGeneration))
         return endUnsent();
 
     m_rxBuffer.clear();

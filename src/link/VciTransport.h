@@ -55,8 +55,10 @@ public:
     qsizetype pendingReceiveBytes() const { return m_rxBuffer.size(); }
 
     // Sends one command and returns the cleaned answer ("" when nothing came or no link exists).
-    // The timeout counts from the moment the command has left.
-    QCoro::Task<QString> sendCommand(QString command, double timeoutSeconds, bool logTraffic);
+    // The timeout counts from the moment the command has left. With onLink, the command goes out
+    // only on that link (a linkGeneration() value): once it has ended the answer is "", unsent.
+    QCoro::Task<QString> sendCommand(QString command, double timeoutSeconds, bool logTraffic,
+                                     std::optional<quint64> onLink = std::nullopt);
 
     // Connects a Wi-Fi adapter; any earlier link is dropped silently first.
     QCoro::Task<KLConnectResult> connectWifi(QString host, quint16 port);
@@ -106,6 +108,7 @@ private:
         QString command;
         int timeoutMs = 0;
         bool logTraffic = false;
+        std::optional<quint64> onLink;
         bool awaitingAnswer = false; // false while the write is still leaving
         QByteArray answer;
         KLPending<QString> result;

@@ -35,7 +35,7 @@ QCoro::Task<std::optional<QString>> KLAdapterSession::ask(QString command, doubl
 {
     if (!isLive())
         co_return std::nullopt;
-    QString answer = co_await m_transport->sendCommand(std::move(command), timeoutSeconds, logTraffic);
+    QString answer = co_await m_transport->sendCommand(std::move(command), timeoutSeconds, logTraffic, m_generation);
     if (!isLive())
         co_return std::nullopt;
     co_return answer;
