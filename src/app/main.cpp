@@ -1,5 +1,4 @@
 #include "store/AppStore.h"
-#include "theme/ThemeObject.h"
 #include "ui/ContentViewLoader.h"
 
 #include <QGuiApplication>
@@ -19,10 +18,9 @@ int main(int argc, char *argv[])
 
     // The one store, for the whole life of the application.
     KLAppStore store;
-    KLThemeObject theme;
 
     QQmlApplicationEngine engine;
-    if (!klLoadContentView(engine, store, theme))
+    if (!klLoadContentView(engine, store))
         return 1;
     return app.exec();
 }

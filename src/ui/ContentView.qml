@@ -1,17 +1,19 @@
 import QtQuick
 import QtQuick.Window
+// By name: on Qt 6.4 the implicit import of this folder does not bring in the module's C++
+// types (AppStore, Theme, ...), so every screen that uses them imports its own module.
+import Kylith.Ui
 
 // Root of the one window. The tab shell replaces the placeholder content.
 Window {
     id: root
-    required property var store
-    required property var theme
+    required property AppStore store
 
     width: 430
     height: 900
     visible: true
     title: "Kylith"
-    color: theme.canvas
+    color: Theme.canvas
 
     Column {
         anchors.centerIn: parent
@@ -20,14 +22,14 @@ Window {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.store.titleOfTab(root.store.selectedTab)
-            color: root.theme.inkPrimary
-            font: root.theme.figure(28, Font.DemiBold)
+            color: Theme.inkPrimary
+            font: Theme.figure(28, Font.DemiBold)
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.store.connection.connectedKind
-            color: root.theme.inkMedium
-            font: root.theme.mono(12)
+            color: Theme.inkMedium
+            font: Theme.mono(12)
         }
     }
 }

@@ -1,15 +1,45 @@
-// The window opens on the store and the theme without a QML error.
+// The window opens on the store, with the Theme singleton, without a QML warning, and what
+// qmllint was told about the registered types holds at run time.
 #include "FakeBleCentral.h"
 #include "store/AppStore.h"
+#include "theme/Theme.h"
 #include "theme/ThemeObject.h"
 #include "ui/ContentViewLoader.h"
 
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickWindow>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <memory>
+
 Q_IMPORT_QML_PLUGIN(Kylith_UiPlugin)
+
+namespace {
+// The store on a fake Bluetooth, and the window loaded on it; collects every QML warning.
+struct OpenWindow {
+    // In this order, so that the engine goes first and the store it shows last.
+    std::unique_ptr<KLAppStore> store;
+    QStringList warnings;
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = nullptr;
+
+    OpenWindow()
+    {
+        KLAppStoreEnvironment env;
+        env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
+        store = std::make_unique<KLAppStore>(env);
+        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
+            for (const auto &w : list)
+                warnings << w.toString();
+        });
+        if (klLoadContentView(engine, *store))
+            window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    }
+};
+} // namespace
 
 class TestContentView : public QObject
 {
@@ -17,24 +47,46 @@ class TestContentView : public QObject
 private slots:
     void opensOnTheStore()
     {
-        KLAppStoreEnvironment env;
-        env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
-        KLAppStore store(env);
-        KLThemeObject theme;
-        QQmlApplicationEngine engine;
-        QStringList warnings;
-        connect(&engine, &QQmlEngine::warnings, this, [&warnings](const QList<QQmlError> &list) {
-            for (const auto &w : list)
-                warnings << w.toString();
-        });
-        QVERIFY(klLoadContentView(engine, store, theme));
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-        QVERIFY(window);
-        QCOMPARE(window->color(), KLTheme::canvas());
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        store.setSelectedTab(KLAppStore::Tab::faults);
+        OpenWindow w;
+        QVERIFY(w.window);
+        QCOMPARE(w.window->property("store").value<KLAppStore *>(), w.store.get());
+        QCOMPARE(w.window->color(), KLTheme::canvas());
+        const int themeType = qmlTypeId("Kylith.Ui", 1, 0, "Theme");
+        QVERIFY(themeType >= 0);
+        QVERIFY(w.engine.singletonInstance<KLThemeObject *>(themeType));
+        QVERIFY(QTest::qWaitForWindowExposed(w.window));
+        w.store->setSelectedTab(KLAppStore::Tab::faults);
         QCoreApplication::processEvents();
-        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+        QVERIFY2(w.warnings.isEmpty(), qPrintable(w.warnings.join(QLatin1Char('\n'))));
+    }
+
+    // Each registered type, reached the way a screen reaches it, from the window's own scope.
+    void screensReachTheRegisteredTypes_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("tab enum") << "store.selectedTab === AppStore.Tab.faults" << QVariant(true);
+        QTest::newRow("toast record") << "store.activeToast.title" << QVariant(QStringLiteral("Stale reading"));
+        QTest::newRow("toast tone") << "store.activeToast.tone === AppStore.Tone.warn" << QVariant(true);
+        QTest::newRow("console model") << "store.connection.consoleLog.count" << QVariant(0);
+        QTest::newRow("theme spring") << "Theme.detentSpring.response" << QVariant(KLTheme::detentSpring().response);
+        QTest::newRow("theme font") << "Theme.figure(12, Font.Bold).bold" << QVariant(true);
+    }
+    void screensReachTheRegisteredTypes()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QVariant, expected);
+        OpenWindow w;
+        QVERIFY(w.window);
+        w.store->setSelectedTab(KLAppStore::Tab::faults);
+        w.store->showToast(QStringLiteral("Stale reading"), QString(), KLToastMessage::Tone::warn);
+        QQmlExpression e(qmlContext(w.window), w.window, expression);
+        bool undefined = false;
+        const QVariant value = e.evaluate(&undefined);
+        QVERIFY2(!e.hasError(), qPrintable(e.error().toString()));
+        QVERIFY(!undefined);
+        QCOMPARE(value, expected);
+        QVERIFY2(w.warnings.isEmpty(), qPrintable(w.warnings.join(QLatin1Char('\n'))));
     }
 };
 

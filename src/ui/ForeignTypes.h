@@ -1,0 +1,45 @@
+#pragma once
+// The C++ types the screens see, registered in Kylith.Ui so that the store, theme and link
+// libraries stay free of QtQml. qmllint reads these registrations (with the metatypes of the
+// libraries) and so knows every property a screen touches.
+#include "link/ConsoleEntry.h"
+#include "link/DiscoveredDevice.h"
+#include "store/AppStore.h"
+#include "theme/Theme.h"
+#include "theme/ThemeObject.h"
+#include "theme/ToastMessage.h"
+
+#include <QtQml/qqml.h>
+
+// The store is made once by the application and handed to the window.
+struct KLAppStoreForeign {
+    Q_GADGET
+    QML_FOREIGN(KLAppStore)
+    QML_NAMED_ELEMENT(AppStore)
+    QML_UNCREATABLE("The store is created by the application and given to the window.")
+    // A value type cannot carry enums in QML, so the toast tones showToast() takes are named
+    // here: AppStore.Tone.warn.
+    QML_EXTENDED_NAMESPACE(KLToastMessage)
+};
+
+// The theme is constants only: the engine makes its one instance on first use.
+struct KLThemeObjectForeign {
+    Q_GADGET
+    QML_FOREIGN(KLThemeObject)
+    QML_NAMED_ELEMENT(Theme)
+    QML_SINGLETON
+};
+
+// Records the store publishes, read in QML as value types.
+struct KLToastMessageForeign { Q_GADGET QML_FOREIGN(KLToastMessage) QML_VALUE_TYPE(toastMessage) };
+struct KLDiscoveredDeviceForeign { Q_GADGET QML_FOREIGN(KLDiscoveredDevice) QML_VALUE_TYPE(discoveredDevice) };
+struct KLConsoleEntryForeign { Q_GADGET QML_FOREIGN(KLConsoleEntry) QML_VALUE_TYPE(consoleEntry) };
+struct KLSpringForeign { Q_GADGET QML_FOREIGN(KLSpring) QML_VALUE_TYPE(spring) };
+
+// Objects the store hands out through its properties; screens reach them only through the
+// store, so they get no name. One line per type: add each new feature object here.
+struct KLRecordListModelBaseForeign { Q_GADGET QML_FOREIGN(KLRecordListModelBase) QML_ANONYMOUS };
+struct KLConnectionFeatureForeign { Q_GADGET QML_FOREIGN(KLConnectionFeature) QML_ANONYMOUS };
+struct KLMapFeatureForeign { Q_GADGET QML_FOREIGN(KLMapFeature) QML_ANONYMOUS };
+struct KLLiveFeatureForeign { Q_GADGET QML_FOREIGN(KLLiveFeature) QML_ANONYMOUS };
+struct KLDragFeatureForeign { Q_GADGET QML_FOREIGN(KLDragFeature) QML_ANONYMOUS };
