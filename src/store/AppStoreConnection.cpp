@@ -4,6 +4,7 @@
 #include "link/CFormat.h"
 #include "link/ObdProtocol.h"
 #include "link/VciTransport.h"
+#include "store/TextLimits.h"
 
 #include <QRegularExpression>
 
@@ -94,15 +95,16 @@ QCoro::Task<> KLAppStore::finishConnectionSetup(KLTransportKind kind, QString na
     // The set-up does not own the adapter; its session ends it once the link it belongs to has
     // ended (dropped, or replaced by a newer connect): it must not publish into another link's fields.
     KLAdapterSession session = co_await adapterSession(Exclusive::no);
+    using KLTextLimits::clip;
     auto ask = [&session](QLatin1StringView cmd, double timeout) { return session.ask(QString(cmd), timeout, false); };
 
     const KLAdapterInitResult init = co_await m_transport->runAdapterInitSequence();
     if (!session.isLive())
         co_return;
     m_connection.setConnectedKind(kind);
-    m_connection.setConnectedName(name);
-    m_connection.setAdapterBanner(init.banner);
-    m_connection.setStnFirmware(init.stn.isEmpty() ? QStringLiteral("Standard ELM327") : init.stn);
+    m_connection.setConnectedName(clip(name));
+    m_connection.setAdapterBanner(clip(init.banner));
+    m_connection.setStnFirmware(init.stn.isEmpty() ? QStringLiteral("Standard ELM327") : clip(init.stn));
     if (init.voltage)
         m_live.setBatteryVolts(*init.voltage);
     m_connection.setCanBusVerified(init.busOk);
@@ -133,22 +135,22 @@ QCoro::Task<> KLAppStore::finishConnectionSetup(KLTransportKind kind, QString na
     if (!(raw = co_await ask(P::cmdEcuPartNumber, 1.2)))
         co_return;
     if (const auto text = P::decodeAsciiDid(*raw, 0x62))
-        m_connection.setEcuPartNumber(*text);
+        m_connection.setEcuPartNumber(clip(*text));
 
     if (!(raw = co_await ask(P::cmdEcuSwVersion, 1.2)))
         co_return;
     if (const auto text = P::decodeAsciiDid(*raw, 0x62))
-        m_connection.setEcuSwVersion(*text);
+        m_connection.setEcuSwVersion(clip(*text));
 
     if (!(raw = co_await ask(P::cmdVinDid, 1.5)))
         co_return;
     if (const auto vin = P::decodeAsciiDid(*raw, 0x62)) {
-        m_connection.setVehicleVin(*vin);
+        m_connection.setVehicleVin(clip(*vin));
     } else {
         if (!(raw = co_await ask(P::cmdVinMode09, 1.5)))
             co_return;
         if (const auto vin09 = P::decodeAsciiDid(*raw, 0x49))
-            m_connection.setVehicleVin(*vin09);
+            m_connection.setVehicleVin(clip(*vin09));
     }
 
     co_await readActiveMap(true);

@@ -2,6 +2,7 @@
 
 #include "link/BleCentral.h"
 #include "link/VciTransport.h"
+#include "store/TextLimits.h"
 
 namespace {
 struct TabInfo {
@@ -138,7 +139,7 @@ void KLAppStore::handleDisconnect(const QString &reason)
 
 void KLAppStore::handleLog(const QString &direction, const QString &text)
 {
-    m_connection.m_consoleLog.append(KLConsoleEntry(timeText(), direction, text));
+    m_connection.m_consoleLog.append(KLConsoleEntry(timeText(), direction, KLTextLimits::clip(text, KLTextLimits::consoleLine)));
 }
 
 QString KLAppStore::timeText() const
@@ -154,7 +155,7 @@ void KLAppStore::showToast(const QString &title, const QString &detail, KLToastM
 {
     if (m_toastTask)
         m_toastTask->cancel();
-    m_activeToast = KLToastMessage(title, detail, tone);
+    m_activeToast = KLToastMessage(KLTextLimits::clip(title), KLTextLimits::clip(detail), tone);
     emit activeToastChanged();
     m_toastTask = KLCancelToken();
     hideToastLater(*m_toastTask);

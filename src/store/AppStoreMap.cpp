@@ -3,6 +3,7 @@
 
 #include "link/ObdProtocol.h"
 #include "link/VciTransport.h"
+#include "store/TextLimits.h"
 
 namespace P = KLObdProtocol;
 using Tone = KLToastMessage::Tone;
@@ -60,8 +61,8 @@ void KLAppStore::applyReadOutcome(const KLReadMapOutcome &outcome, bool patch)
     m_map.setColdEngineCapped(patch && (outcome.flags & KLMapFlag::coldCapped));
     m_map.setEepromPersisted(patch && (outcome.flags & KLMapFlag::eepromPersisted));
     m_map.setImmoLockedFlag(patch && ((outcome.flags & KLMapFlag::immoArmed) || outcome.activeMap == 5));
-    m_map.setMapStatusText(outcome.summary);
-    m_map.setMapLastRawFrame(outcome.rawHex);
+    m_map.setMapStatusText(KLTextLimits::clip(outcome.summary));
+    m_map.setMapLastRawFrame(KLTextLimits::clip(outcome.rawHex));
 }
 
 void KLAppStore::publishSwitchOutcome(const KLMapSwitchOutcome &outcome)
@@ -77,8 +78,8 @@ void KLAppStore::publishSwitchOutcome(const KLMapSwitchOutcome &outcome)
         m_map.setEepromPersisted(outcome.isEepromPersisted());
         m_map.setImmoLockedFlag(outcome.isImmoLocked());
     }
-    m_map.setMapStatusText(outcome.summary);
-    m_map.setMapLastRawFrame(outcome.rawHex);
+    m_map.setMapStatusText(KLTextLimits::clip(outcome.summary));
+    m_map.setMapLastRawFrame(KLTextLimits::clip(outcome.rawHex));
 }
 
 // ---- map read --------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Connecting the store to the simulated adapter the way a user does, and the set-up that follows.
 #include "StoreFixture.h"
 #include "link/VciTransport.h"
+#include "store/TextLimits.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -298,6 +299,31 @@ private slots:
         QCOMPARE(store->activeToast()->detail(), QStringLiteral("Disconnected by user"));
         QCOMPARE(haptics->fired, QList<KLHapticKind>{KLHapticKind::tap});
         QCOMPARE(store->connection()->adapterBanner(), QStringLiteral("ELM327 v1.5")); // identity stays on screen
+    }
+
+    // A misbehaving adapter's huge line is cut wherever the store keeps or shows it.
+    void hugeAnswersAreCut()
+    {
+        sim->script(QStringLiteral("ATZ"), KLSimReply::fixed(QString(100000, QLatin1Char('A'))));
+        connectAndSetUp();
+        const QString banner = store->connection()->adapterBanner();
+        QCOMPARE(banner.size(), KLTextLimits::value);
+        QVERIFY(banner.endsWith(QChar(0x2026)));
+        QVERIFY(f.toastDetail().size() <= KLTextLimits::value);
+        QVERIFY(f.toastDetail().endsWith(QChar(0x2026)));
+
+        sim->script(QStringLiteral("22FD01"), KLSimReply::fixed(QString(100000, QLatin1Char('B'))));
+        sim->script(QStringLiteral("3101FD0200"), KLSimReply::fixed(QString(100000, QLatin1Char('C'))));
+        QVERIFY(f.finish(store->readActiveMap(false)));
+        QVERIFY(store->map()->mapStatusText().startsWith(QStringLiteral("Unexpected response: ")));
+        QCOMPARE(store->map()->mapStatusText().size(), KLTextLimits::value);
+        QVERIFY(store->map()->mapLastRawFrame().size() <= KLTextLimits::value);
+        QVERIFY(f.toastDetail().size() <= KLTextLimits::value);
+
+        qsizetype longest = 0;
+        for (const KLConsoleEntry &line : store->connection()->consoleLog())
+            longest = qMax(longest, line.text.size());
+        QCOMPARE(longest, KLTextLimits::consoleLine);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "FeatureTestAccess.h"
 #include "StoreFixture.h"
 #include "link/VciTransport.h"
+#include "store/TextLimits.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -59,6 +60,24 @@ private slots:
         QCOMPARE(KLAppStore::tabFromRaw(raw).has_value(), !title.isEmpty());
         QCOMPARE(store->titleOfTab(raw), title);
         QCOMPARE(store->symbolOfTab(raw), symbol);
+    }
+
+    void textClip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("clipped");
+        QTest::newRow("fits") << "ELM327 v1.5" << 11 << "ELM327 v1.5";
+        QTest::newRow("one over") << "ELM327 v1.5" << 10 << "ELM327 v1…";
+        QTest::newRow("no split pair") << "ab🔒cd" << 4 << "ab…";
+        QTest::newRow("pair kept whole") << "ab🔒cd" << 5 << "ab🔒…";
+    }
+    void textClip()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, limit);
+        QFETCH(QString, clipped);
+        QCOMPARE(KLTextLimits::clip(text, limit), clipped);
     }
 
     void consoleKeepsNewest120WithTimeStamps()
