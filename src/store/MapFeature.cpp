@@ -37,15 +37,15 @@ bool KLMapFeature::rpmConfirmedZero(const EngineReading &reading, const QDateTim
 
 QVariant KLMapFeature::requestedMapSlotVariant() const
 {
-    return m_requestedMapSlot ? QVariant(*m_requestedMapSlot) : QVariant();
+    return m_requestedMapSlot ? QVariant(*m_requestedMapSlot) : QVariant::fromValue(nullptr);
 }
 
 QVariant KLMapFeature::appliedMapSlotVariant() const
 {
-    return m_appliedMapSlot ? QVariant(*m_appliedMapSlot) : QVariant();
+    return m_appliedMapSlot ? QVariant(*m_appliedMapSlot) : QVariant::fromValue(nullptr);
 }
 
 QVariant KLMapFeature::plexmapPatchDetectedVariant() const
 {
-    return m_plexmapPatchDetected ? QVariant(*m_plexmapPatchDetected) : QVariant();
+    return m_plexmapPatchDetected ? QVariant(*m_plexmapPatchDetected) : QVariant::fromValue(nullptr);
 }

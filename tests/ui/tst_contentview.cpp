@@ -69,6 +69,11 @@ private slots:
         QTest::newRow("toast record") << "store.activeToast.title" << QVariant(QStringLiteral("Stale reading"));
         QTest::newRow("toast tone") << "store.activeToast.tone === AppStore.Tone.warn" << QVariant(true);
         QTest::newRow("console model") << "store.connection.consoleLog.count" << QVariant(0);
+        QTest::newRow("device model") << "store.connection.discoveredDevices.count" << QVariant(0);
+        QTest::newRow("map badge") << "store.map.activeMapBadge" << QVariant(QStringLiteral("NO PATCH"));
+        QTest::newRow("unknown slot is null") << "store.map.appliedMapSlot === null" << QVariant(true);
+        QTest::newRow("live value") << "store.live.refTorqueNm" << QVariant(450.0);
+        QTest::newRow("gps text") << "store.drag.gpsStatusText" << QVariant(QStringLiteral("GPS Standby"));
         QTest::newRow("theme spring") << "Theme.detentSpring.response" << QVariant(KLTheme::detentSpring().response);
         QTest::newRow("theme font") << "Theme.figure(12, Font.Bold).bold" << QVariant(true);
     }
