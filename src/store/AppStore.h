@@ -44,6 +44,7 @@ class KLAppStore : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(Tab selectedTab READ selectedTab WRITE setSelectedTab NOTIFY selectedTabChanged)
+    // null in QML while no toast is shown
     Q_PROPERTY(QVariant activeToast READ activeToastVariant NOTIFY activeToastChanged)
     Q_PROPERTY(KLConnectionFeature *connection READ connection CONSTANT)
     Q_PROPERTY(KLMapFeature *map READ map CONSTANT)

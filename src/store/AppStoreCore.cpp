@@ -183,7 +183,7 @@ void KLAppStore::dismissToast()
 
 QVariant KLAppStore::activeToastVariant() const
 {
-    return m_activeToast ? QVariant::fromValue(*m_activeToast) : QVariant();
+    return m_activeToast ? QVariant::fromValue(*m_activeToast) : QVariant::fromValue(nullptr);
 }
 
 // ---- polling ---------------------------------------------------------------------------------
