@@ -6,6 +6,7 @@
 #include "link/VciError.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -53,6 +54,10 @@ public:
     bool isScanning() const { return m_isScanning; }
     // Bytes received and not yet taken by an exchange.
     qsizetype pendingReceiveBytes() const { return m_rxBuffer.size(); }
+    // Every byte the links have delivered so far, taken or not.
+    quint64 receivedByteCount() const { return m_receivedByteCount; }
+    // True while the adapter still owes the prompt of an exchange that ended at its deadline.
+    bool isPromptOwed() const { return m_promptOwed; }
 
     // Sends one command and returns the cleaned answer ("" when nothing came or no link exists).
     // The timeout counts from the moment the command has left.
@@ -86,6 +91,10 @@ public:
     static constexpr int wifiConnectWaitMs = 7000;
     static constexpr int sendWaitMs = 2000;
     static constexpr int bleConnectWaitMs = 12000;
+    // An adapter must not get a command before its prompt: a character arriving while it works
+    // interrupts it, and that command is lost. When an exchange ends at its deadline, the next
+    // write first waits this long at most for the late prompt, dropping what comes before it.
+    static constexpr int owedPromptWaitMs = 1000;
 
 signals:
     // The current scan's adapters, best first.
@@ -103,10 +112,18 @@ private:
         std::function<void()> abandon; // ends the job unrun: "" or a cancelled connect
     };
     struct Exchange {
+        enum class Phase {
+            queued,
+            settling, // waits for the prompt the adapter still owes, before writing
+            writing,  // the command is still leaving
+            awaiting, // the deadline runs
+        };
         QString command;
+        QByteArray wire; // the trimmed command and its carriage return
         int timeoutMs = 0;
         bool logTraffic = false;
-        bool awaitingAnswer = false; // false while the write is still leaving
+        Phase phase = Phase::queued;
+        bool gotPrompt = false;
         QByteArray answer;
         KLPending<QString> result;
     };
@@ -120,8 +137,11 @@ private:
     void pump();
 
     void startExchange(const std::shared_ptr<Exchange> &exchange);
+    void writeCommand();
     void beginAnswerWait();
+    void onBytes(const QByteArray &bytes);
     void takeReceivedBytes();
+    void onDeadline();
     void completeExchange();
 
     void startWifiConnect(const std::shared_ptr<Connect> &attempt, const QString &host, quint16 port);
@@ -158,6 +178,8 @@ private:
     QPointer<KLLink> m_link;
     quint64 m_linkGeneration = 0;
     QByteArray m_rxBuffer;
+    quint64 m_receivedByteCount = 0;
+    bool m_promptOwed = false;
 
     std::deque<Job> m_jobs;
     bool m_busy = false;
@@ -165,7 +187,13 @@ private:
     bool m_destroying = false;
     std::shared_ptr<Exchange> m_exchange;
     std::shared_ptr<Connect> m_connect;
+    // The deadline timer is left running between exchanges and only moved earlier when needed:
+    // when it fires it checks the exchange's own deadline and re-arms for what is left.
     QTimer m_deadline;
+    QElapsedTimer m_clock;
+    qint64 m_deadlineAt = 0;      // the exchange's deadline on m_clock
+    qint64 m_deadlineTimerAt = 0; // when m_deadline fires, on m_clock
     QTimer m_sendWait;
+    QTimer m_promptWait;
     QTimer m_connectWait;
 };
