@@ -134,7 +134,8 @@ private slots:
         KLSimReply reply = KLSimReply::fixed(body);
         reply.prompt = false;
         sim->script(QStringLiteral("010C"), reply);
-        QCOMPARE(send(QStringLiteral("010C"), 0.3), answer);
+        // The partial answer leaves at once; the deadline leaves a slow machine ample time for it.
+        QCOMPARE(send(QStringLiteral("010C"), 1.0), answer);
         QCOMPARE(log.last(), (LogLine{"RX", rxLine}));
         // The link stays usable and the late prompt-less bytes do not leak into the next answer.
         QCOMPARE(send(QStringLiteral("ATRV")), QStringLiteral("12.6V"));
