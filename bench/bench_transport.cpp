@@ -45,6 +45,14 @@ double threadCpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
+// The client thread's CPU time spent in the kernel (system calls, the loopback TCP stack).
+double threadSystemSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
+}
+
 double wallSeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -120,8 +128,9 @@ private:
 };
 
 struct Batch {
-    double cpuUs = 0;  // client thread CPU per exchange
-    double wallUs = 0; // wall time per exchange
+    double cpuUs = 0;    // client thread CPU per exchange
+    double systemUs = 0; // of which in the kernel
+    double wallUs = 0;   // wall time per exchange
     bool ok = true;
 };
 
@@ -129,13 +138,14 @@ Batch runPosix(PosixClient &client)
 {
     Batch b;
     const std::string cmd = command.toStdString();
-    const double cpu0 = threadCpuSeconds(), wall0 = wallSeconds();
+    const double cpu0 = threadCpuSeconds(), sys0 = threadSystemSeconds(), wall0 = wallSeconds();
     for (int i = 0; i < exchangesPerBatch; ++i) {
         std::string answer = client.exchange(cmd);
         benchmark::DoNotOptimize(answer);
         b.ok = b.ok && !answer.empty();
     }
     b.cpuUs = (threadCpuSeconds() - cpu0) * 1e6 / exchangesPerBatch;
+    b.systemUs = (threadSystemSeconds() - sys0) * 1e6 / exchangesPerBatch;
     b.wallUs = (wallSeconds() - wall0) * 1e6 / exchangesPerBatch;
     return b;
 }
@@ -154,11 +164,12 @@ QCoro::Task<bool> transportBatch()
 Batch runTransport()
 {
     Batch b;
-    const double cpu0 = threadCpuSeconds(), wall0 = wallSeconds();
+    const double cpu0 = threadCpuSeconds(), sys0 = threadSystemSeconds(), wall0 = wallSeconds();
     b.ok = runTask(transportBatch());
     // The queued console lines are part of the exchanges' cost.
     QCoreApplication::processEvents();
     b.cpuUs = (threadCpuSeconds() - cpu0) * 1e6 / exchangesPerBatch;
+    b.systemUs = (threadSystemSeconds() - sys0) * 1e6 / exchangesPerBatch;
     b.wallUs = (wallSeconds() - wall0) * 1e6 / exchangesPerBatch;
     return b;
 }
@@ -183,6 +194,8 @@ void BM_PairedRoundTrip(benchmark::State &state)
         state.counters["posix_cpu_us"] = posix.cpuUs;
         state.counters["transport_cpu_us"] = transport.cpuUs;
         state.counters["cpu_ratio"] = posix.cpuUs > 0 ? transport.cpuUs / posix.cpuUs : 0.0;
+        state.counters["posix_sys_us"] = posix.systemUs;
+        state.counters["transport_sys_us"] = transport.systemUs;
         state.counters["posix_wall_us"] = posix.wallUs;
         state.counters["transport_wall_us"] = transport.wallUs;
     }
@@ -254,6 +267,8 @@ int main(int argc, char **argv)
                 median("transport_cpu_us"), median("posix_cpu_us"),
                 median("posix_cpu_us") > 0 ? median("transport_cpu_us") / median("posix_cpu_us") : 0.0,
                 median("cpu_ratio"));
+    std::printf("  of which in the kernel: transport %.1f us, blocking POSIX %.1f us\n", median("transport_sys_us"),
+                median("posix_sys_us"));
     std::printf("  wall time:  transport %.1f us, blocking POSIX %.1f us (mostly the simulator's own work)\n",
                 median("transport_wall_us"), median("posix_wall_us"));
 

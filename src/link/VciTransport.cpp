@@ -64,7 +64,7 @@ KLVciTransport::~KLVciTransport()
     // Whoever still waits gets the answer of a gone transport: "" or a cancelled connect.
     auto jobs = std::exchange(m_jobs, {});
     for (auto &job : jobs)
-        job.abandon();
+        abandon(job);
     disconnectInternal(false, QStringLiteral("Disconnected"));
     m_central->disconnect(this);
 }
@@ -76,10 +76,18 @@ bool KLVciTransport::isConnected() const
 
 // ---- job queue -------------------------------------------------------------------------------
 
+void KLVciTransport::abandon(Job &job)
+{
+    if (job.exchange)
+        job.exchange->resolve(QString());
+    else
+        job.abandon();
+}
+
 void KLVciTransport::enqueue(Job job)
 {
     if (m_destroying) {
-        job.abandon();
+        abandon(job);
         return;
     }
     m_jobs.push_back(std::move(job));
@@ -96,12 +104,24 @@ void KLVciTransport::pump()
         Job job = std::move(m_jobs.front());
         m_jobs.pop_front();
         m_busy = true;
-        job.start();
+        if (job.exchange)
+            startExchange(job.exchange);
+        else
+            job.start();
     }
     m_pumping = false;
 }
 
 // ---- command exchange ------------------------------------------------------------------------
+
+void KLVciTransport::Exchange::resolve(QString text)
+{
+    if (result)
+        return;
+    result = std::move(text);
+    if (auto h = std::exchange(waiter, {}))
+        h.resume();
+}
 
 QCoro::Task<QString> KLVciTransport::sendCommand(QString command, double timeoutSeconds, bool logTraffic)
 {
@@ -109,29 +129,21 @@ QCoro::Task<QString> KLVciTransport::sendCommand(QString command, double timeout
     exchange->command = std::move(command);
     exchange->timeoutMs = toMilliseconds(timeoutSeconds);
     exchange->logTraffic = logTraffic;
-    const KLPending<QString> result = exchange->result;
-    enqueue({Job::Kind::exchange, [this, exchange] { startExchange(exchange); },
-             [exchange] { exchange->result.resolve(QString()); }});
-    co_return co_await result;
+    enqueue({Job::Kind::exchange, exchange, {}, {}});
+    co_return co_await Exchange::Awaiter{exchange.get()};
 }
 
 void KLVciTransport::startExchange(const std::shared_ptr<Exchange> &exchange)
 {
     auto endUnsent = [&] {
         m_busy = false;
-        exchange->result.resolve(QString());
+        exchange->resolve(QString());
     };
     if (!isConnected())
         return endUnsent();
-    const QString wire = exchange->command.trimmed();
-    exchange->wire.resize(wire.size() + 1);
-    char *out = exchange->wire.data();
-    for (QChar c : wire) {
+    for (QChar c : exchange->command.trimmed())
         if (c.unicode() > 0x7F)
             return endUnsent();
-        *out++ = char(c.unicode());
-    }
-    *out = '\r';
 
     m_exchange = exchange;
     if (m_promptOwed && m_rxBuffer.contains('>'))
@@ -152,7 +164,13 @@ void KLVciTransport::writeCommand()
         log(QStringLiteral("TX"), exchange.command);
 
     exchange.phase = Exchange::Phase::writing;
-    if (m_link->write(exchange.wire))
+    const QString line = exchange.command.trimmed();
+    m_wire.resize(line.size() + 1);
+    char *out = m_wire.data();
+    for (QChar c : line)
+        *out++ = char(c.unicode());
+    *out = '\r';
+    if (m_link->write(m_wire))
         beginAnswerWait();
     else
         m_sendWait.start(sendWaitMs);
@@ -232,7 +250,7 @@ void KLVciTransport::completeExchange()
         log(QStringLiteral("RX"), line.isEmpty() ? QStringLiteral("(timeout)") : line);
     }
     m_busy = false;
-    exchange->result.resolve(text);
+    exchange->resolve(text);
     pump();
 }
 
@@ -242,7 +260,7 @@ QCoro::Task<KLConnectResult> KLVciTransport::connectWifi(QString host, quint16 p
 {
     auto attempt = std::make_shared<Connect>();
     const KLPending<KLConnectResult> result = attempt->result;
-    enqueue({Job::Kind::connect, [this, attempt, host, port] { startWifiConnect(attempt, host, port); },
+    enqueue({Job::Kind::connect, nullptr, [this, attempt, host, port] { startWifiConnect(attempt, host, port); },
              [attempt] { attempt->result.resolve(cancelledConnect(KLTransportKind::wifi)); }});
     co_return co_await result;
 }
@@ -357,7 +375,7 @@ QCoro::Task<KLConnectResult> KLVciTransport::connectBle(QUuid deviceId)
     auto attempt = std::make_shared<Connect>();
     attempt->kind = KLTransportKind::ble;
     const KLPending<KLConnectResult> result = attempt->result;
-    enqueue({Job::Kind::connect, [this, attempt, deviceId] { startBleConnect(attempt, deviceId); },
+    enqueue({Job::Kind::connect, nullptr, [this, attempt, deviceId] { startBleConnect(attempt, deviceId); },
              [attempt] { attempt->result.resolve(cancelledConnect(KLTransportKind::ble)); }});
     co_return co_await result;
 }
@@ -443,7 +461,7 @@ void KLVciTransport::disconnect()
     }
     disconnectInternal(true, QStringLiteral("Disconnected by user"));
     for (auto &job : cancelled)
-        job.abandon();
+        abandon(job);
 }
 
 void KLVciTransport::disconnectInternal(bool notify, const QString &reason)

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QCoroTask>
 
+#include <coroutine>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -106,11 +107,14 @@ signals:
     void logged(const QString &direction, const QString &text);
 
 private:
+    struct Exchange;
     struct Job {
         enum class Kind { exchange, connect } kind;
+        std::shared_ptr<Exchange> exchange; // an exchange runs without the two functions below
         std::function<void()> start;
         std::function<void()> abandon; // ends the job unrun: "" or a cancelled connect
     };
+    // One command exchange; the sendCommand() coroutine awaits it directly.
     struct Exchange {
         enum class Phase {
             queued,
@@ -119,13 +123,24 @@ private:
             awaiting, // the deadline runs
         };
         QString command;
-        QByteArray wire; // the trimmed command and its carriage return
         int timeoutMs = 0;
         bool logTraffic = false;
         Phase phase = Phase::queued;
         bool gotPrompt = false;
         QByteArray answer;
-        KLPending<QString> result;
+
+        // Resolved once; the waiting coroutine resumes inside resolve().
+        void resolve(QString text);
+        std::optional<QString> result;
+        std::coroutine_handle<> waiter;
+
+        // What sendCommand() co_awaits (QCoro may copy an awaitable, so it only points here).
+        struct Awaiter {
+            Exchange *exchange;
+            bool await_ready() const noexcept { return exchange->result.has_value(); }
+            void await_suspend(std::coroutine_handle<> h) const noexcept { exchange->waiter = h; }
+            QString await_resume() const { return std::move(*exchange->result); }
+        };
     };
     struct Connect {
         KLTransportKind kind = KLTransportKind::wifi;
@@ -135,6 +150,7 @@ private:
 
     void enqueue(Job job);
     void pump();
+    static void abandon(Job &job);
 
     void startExchange(const std::shared_ptr<Exchange> &exchange);
     void writeCommand();
@@ -178,6 +194,7 @@ private:
     QPointer<KLLink> m_link;
     quint64 m_linkGeneration = 0;
     QByteArray m_rxBuffer;
+    QByteArray m_wire; // the command line being written, kept to reuse its buffer
     quint64 m_receivedByteCount = 0;
     bool m_promptOwed = false;
 
