@@ -170,7 +170,10 @@ void KLVciTransport::writeCommand()
     for (QChar c : line)
         *out++ = char(c.unicode());
     *out = '\r';
-    if (m_link->write(m_wire))
+    const bool left = m_link->write(m_wire);
+    if (m_exchange.get() != &exchange)
+        return; // the link ended while writing, and the exchange with it
+    if (left)
         beginAnswerWait();
     else
         m_sendWait.start(sendWaitMs);
