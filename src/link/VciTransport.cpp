@@ -146,8 +146,6 @@ void KLVciTransport::startExchange(const std::shared_ptr<Exchange> &exchange)
             return endUnsent();
 
     m_exchange = exchange;
-    if (m_promptOwed && m_rxBuffer.contains('>'))
-        m_promptOwed = false;
     if (!m_promptOwed)
         return writeCommand();
     exchange->phase = Exchange::Phase::settling;
@@ -160,8 +158,11 @@ void KLVciTransport::writeCommand()
     // Whatever came before this command (a late answer, unsolicited output) is not its answer.
     m_rxBuffer.clear();
     Exchange &exchange = *m_exchange;
-    if (exchange.logTraffic)
+    if (exchange.logTraffic) {
         log(QStringLiteral("TX"), exchange.command);
+        if (m_exchange.get() != &exchange)
+            return; // a receiver called directly tore the link down
+    }
 
     exchange.phase = Exchange::Phase::writing;
     const QString line = exchange.command.trimmed();

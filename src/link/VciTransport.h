@@ -134,7 +134,8 @@ private:
         std::optional<QString> result;
         std::coroutine_handle<> waiter;
 
-        // What sendCommand() co_awaits (QCoro may copy an awaitable, so it only points here).
+        // What sendCommand() co_awaits. It only points here: QCoro's promise may hand co_await a
+        // copy of an awaitable, and a copy would keep the waiter to itself.
         struct Awaiter {
             Exchange *exchange;
             bool await_ready() const noexcept { return exchange->result.has_value(); }
