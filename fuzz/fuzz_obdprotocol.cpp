@@ -75,7 +75,13 @@ void runAll(const QString &raw)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    // The transport hands over UTF-8 when the bytes are valid UTF-8, else Latin-1: try both.
+    // What the transport hands over: printable ASCII in lines, no prompt, trimmed.
+    const QString text = answerText(bytes);
+    for (QChar c : text)
+        require(c == u'\r' || c == u'\n' || (c >= u' ' && c <= u'~' && c != u'>'));
+    require(text == text.trimmed());
+    runAll(text);
+    // The decoders stay safe on any text as well.
     runAll(QString::fromLatin1(bytes));
     runAll(QString::fromUtf8(bytes));
     return 0;

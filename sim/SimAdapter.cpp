@@ -100,8 +100,27 @@ void KLSimAdapter::onReadyRead(const std::shared_ptr<Client> &client)
 {
     if (!client->socket)
         return;
-    client->input.append(client->socket->readAll());
+    QByteArray bytes = client->socket->readAll();
+    if (client->answering) {
+        // A character arriving while the adapter works stops it; that character is lost. Line
+        // feeds after a command's carriage return are no characters to it.
+        qsizetype first = 0;
+        while (first < bytes.size() && bytes[first] == '\n')
+            ++first;
+        if (first < bytes.size()) {
+            bytes.remove(0, first + 1);
+            interrupt(client);
+        }
+    }
+    client->input.append(bytes);
     processInput(client);
+}
+
+void KLSimAdapter::interrupt(const std::shared_ptr<Client> &client)
+{
+    ++client->answer;
+    client->answering = false;
+    client->socket->write(framed({QStringLiteral("STOPPED")}, true));
 }
 
 void KLSimAdapter::processInput(const std::shared_ptr<Client> &client)
@@ -117,20 +136,25 @@ void KLSimAdapter::processInput(const std::shared_ptr<Client> &client)
     }
 }
 
-std::tuple<QByteArray, QByteArray, KLSimReply> KLSimAdapter::handle(const QString &command)
+std::tuple<QByteArray, QByteArray, KLSimReply> KLSimAdapter::handle(const QString &line)
 {
-    m_log.append({m_clock.elapsed(), command});
-    emit commandReceived(command);
-
     QByteArray echo;
     if (m_settings.echo)
-        echo = command.toLatin1() + '\r';
+        echo = line.toLatin1() + '\r';
+    // A bare carriage return repeats the last command, as an ELM327 does (clients in a hurry use it).
+    const bool repeat = line.trimmed().isEmpty() && !m_lastCommand.isEmpty();
+    const QString command = repeat ? m_lastCommand : line;
+    if (!line.trimmed().isEmpty())
+        m_lastCommand = line;
+
+    m_log.append({m_clock.elapsed(), command});
+    emit commandReceived(command);
 
     const QString normalized = command.toUpper().remove(QLatin1Char(' '));
     KLSimReply reply;
     QStringList lines;
     if (normalized.isEmpty()) {
-        // A bare carriage return gets the prompt only; it does not repeat the last command.
+        // A bare carriage return with nothing to repeat gets the prompt only.
         reply.body = QString();
     } else {
         const auto scripted = m_scripts.constFind(normalized);
@@ -154,17 +178,19 @@ void KLSimAdapter::deliver(const std::shared_ptr<Client> &client, const QString 
 {
     const auto [echo, answer, reply] = handle(command);
     client->answering = true;
+    const quint64 serial = ++client->answer;
     client->socket->write(echo);
     std::weak_ptr<Client> weak = client;
-    QTimer::singleShot(reply.delayMs, this, [this, weak, answer = answer, reply = reply] {
+    QTimer::singleShot(reply.delayMs, this, [this, weak, serial, answer = answer, reply = reply] {
         if (auto c = weak.lock())
-            sendPieces(c, answer, reply);
+            sendPieces(c, serial, answer, reply);
     });
 }
 
-void KLSimAdapter::sendPieces(const std::shared_ptr<Client> &client, QByteArray bytes, const KLSimReply &reply)
+void KLSimAdapter::sendPieces(const std::shared_ptr<Client> &client, quint64 answer, QByteArray bytes,
+                              const KLSimReply &reply)
 {
-    if (!client->socket)
+    if (!client->socket || client->answer != answer)
         return;
     if (reply.closeMidAnswer) {
         client->socket->write(bytes.left(bytes.size() / 2));
@@ -181,9 +207,9 @@ void KLSimAdapter::sendPieces(const std::shared_ptr<Client> &client, QByteArray 
     client->socket->flush();
     bytes.remove(0, reply.pieceSize);
     std::weak_ptr<Client> weak = client;
-    QTimer::singleShot(reply.pieceGapMs, this, [this, weak, bytes, reply] {
+    QTimer::singleShot(reply.pieceGapMs, this, [this, weak, answer, bytes, reply] {
         if (auto c = weak.lock())
-            sendPieces(c, bytes, reply);
+            sendPieces(c, answer, bytes, reply);
     });
 }
 
@@ -198,7 +224,7 @@ QByteArray KLSimAdapter::framed(const QStringList &lines, bool prompt) const
     const QByteArray eol = m_settings.linefeeds ? "\r\n" : "\r";
     QByteArray out;
     for (const QString &line : lines)
-        out += line.toLatin1() + eol;
+        out += linePrefix + line.toLatin1() + eol;
     if (prompt)
         out += (lines.isEmpty() ? QByteArray() : eol) + '>';
     return out;
@@ -290,9 +316,13 @@ QStringList KLSimAdapter::atCommand(const QString &cmd)
     return unknown;
 }
 
-QStringList KLSimAdapter::obdRequest(const QString &cmd)
+QStringList KLSimAdapter::obdRequest(const QString &line)
 {
-    if (cmd.size() % 2 != 0 || !isHex(cmd))
+    // One more hex digit after the request ("010C1", 1 to F) is the number of answers to wait
+    // for: with one ECU behind the adapter it changes nothing but the wait.
+    const bool responseCount = line.size() % 2 != 0 && line.size() >= 3 && line.back() != QLatin1Char('0');
+    const QString cmd = responseCount ? line.chopped(1) : line;
+    if (cmd.size() % 2 != 0 || !isHex(line))
         return {QStringLiteral("?")};
     const QByteArray request = QByteArray::fromHex(cmd.toLatin1());
 

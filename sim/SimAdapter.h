@@ -80,6 +80,8 @@ public:
     QString elmBanner = QStringLiteral("ELM327 v1.5");
     QString stnIdentity = QStringLiteral("STN2120 v5.6.19"); // empty: a plain ELM327 ("?" to ST commands)
     QString batteryVoltage = QStringLiteral("12.6V");
+    // Bytes put before every answer line (cheap clones send NULs there).
+    QByteArray linePrefix;
 
     KLSimEngineEcu &engine() { return *m_engine; }
 
@@ -99,7 +101,8 @@ private:
     struct Client {
         QPointer<QTcpSocket> socket;
         QByteArray input;
-        bool answering = false;
+        bool answering = false; // from the command's carriage return to its prompt
+        quint64 answer = 0;     // numbers the answers: an interrupted one is not sent on
     };
 
     void onNewConnection();
@@ -107,13 +110,14 @@ private:
     void processInput(const std::shared_ptr<Client> &client);
     void deliver(const std::shared_ptr<Client> &client, const QString &command);
     // Logs the command, acts on it and gives (echo, answer bytes, delivery).
-    std::tuple<QByteArray, QByteArray, KLSimReply> handle(const QString &command);
-    void sendPieces(const std::shared_ptr<Client> &client, QByteArray bytes, const KLSimReply &reply);
+    std::tuple<QByteArray, QByteArray, KLSimReply> handle(const QString &line);
+    void sendPieces(const std::shared_ptr<Client> &client, quint64 answer, QByteArray bytes, const KLSimReply &reply);
     void finishAnswer(const std::shared_ptr<Client> &client);
+    void interrupt(const std::shared_ptr<Client> &client);
 
     QStringList answerLines(const QString &normalized);
     QStringList atCommand(const QString &cmd);
-    QStringList obdRequest(const QString &cmd);
+    QStringList obdRequest(const QString &line);
     QString hexBytes(const QByteArray &bytes, int count) const;
     QByteArray framed(const QStringList &lines, bool prompt) const;
 
@@ -121,6 +125,7 @@ private:
     quint16 m_port = 0;
     Settings m_settings;
     bool m_protocolFound = false; // automatic protocol search done
+    QString m_lastCommand;        // a bare carriage return repeats it
     std::vector<std::shared_ptr<Client>> m_clients;
     QHash<QString, KLSimReply> m_scripts;
     QList<LogLine> m_log;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 KLSimEcu::KLSimEcu(quint32 requestId, quint32 replyId) : m_requestId(requestId), m_replyId(replyId) {}
 KLSimEcu::~KLSimEcu() = default;
@@ -28,8 +29,11 @@ std::optional<QByteArray> KLSimEcu::handle(const QByteArray &request)
 
 std::optional<QByteArray> KLSimEcu::respond(const QByteArray &request)
 {
-    // serviceNotSupported
-    return negative(quint8(request.at(0)), 0x11);
+    const auto service = quint8(request.at(0));
+    // A CAN ECU does not answer an OBD-II request it does not support: the adapter reports NO DATA.
+    if (service < 0x10)
+        return std::nullopt;
+    return negative(service, 0x11); // serviceNotSupported
 }
 
 QByteArray KLSimEcu::negative(quint8 service, quint8 nrc)
@@ -39,13 +43,62 @@ QByteArray KLSimEcu::negative(quint8 service, quint8 nrc)
 
 KLSimEngineEcu::KLSimEngineEcu() : KLSimEcu(0x7E0, 0x7E8) {}
 
+namespace {
+// A support bitmask: bit 7 of the first byte stands for PID base + 1, the last bit for base + 0x20
+// (the next bitmask, claimed when any PID above it is).
+QByteArray supportBitmask(quint8 base, const std::function<bool(int)> &answers)
+{
+    QByteArray bits(4, '\0');
+    for (int i = 0; i < 32; ++i)
+        if (answers(base + 1 + i))
+            bits[i / 8] = char(quint8(bits[i / 8]) | (0x80 >> (i % 8)));
+    return bits;
+}
+
+// Whether a mode answers a PID, given which data PIDs it answers: a support PID (00, 20, ...)
+// exists while any PID above it does.
+bool answersPid(int pid, const std::function<bool(int)> &answersData)
+{
+    if (pid < 0 || pid > 0xFF)
+        return false;
+    if (pid % 0x20 != 0)
+        return answersData(pid);
+    for (int above = pid + 1; above <= 0xFF; ++above)
+        if (above % 0x20 != 0 && answersData(above))
+            return true;
+    return pid == 0;
+}
+
+QByteArray withHead(quint8 service, quint8 pid, const QByteArray &data)
+{
+    QByteArray out;
+    out.append(char(service));
+    out.append(char(pid));
+    return out + data;
+}
+} // namespace
+
 std::optional<QByteArray> KLSimEngineEcu::respond(const QByteArray &request)
 {
     const quint8 service = quint8(request.at(0));
+    const auto byte = [&](int i) { return i < request.size() ? quint8(request.at(i)) : quint8(0); };
     if (service == 0x01 && request.size() >= 2)
-        return mode01(quint8(request.at(1)));
-    if (service == 0x09 && request.size() >= 2 && quint8(request.at(1)) == 0x02)
-        return QByteArray("\x49\x02\x01", 3) + vin;
+        return mode01(byte(1));
+    if (service == 0x02 && request.size() >= 2)
+        return mode02(byte(1), byte(2));
+    if (service == 0x03)
+        return dtcAnswer(0x43, storedDtcs);
+    if (service == 0x07)
+        return dtcAnswer(0x47, pendingDtcs);
+    if (service == 0x0A)
+        return dtcAnswer(0x4A, permanentDtcs);
+    if (service == 0x04) {
+        storedDtcs.clear();
+        pendingDtcs.clear();
+        return QByteArray(1, char(0x44));
+    }
+    if (service == 0x09 && request.size() >= 2)
+        return mode09(byte(1));
     if (service == 0x10 && request.size() >= 2 && quint8(request.at(1)) == 0x03) {
         plexmap.sessionExtended = true;
         return QByteArray::fromHex("5003003201F4");
@@ -57,36 +110,112 @@ std::optional<QByteArray> KLSimEngineEcu::respond(const QByteArray &request)
     return KLSimEcu::respond(request);
 }
 
-std::optional<QByteArray> KLSimEngineEcu::mode01(quint8 pid) const
+std::optional<QByteArray> KLSimEngineEcu::pidData(quint8 pid) const
 {
-    auto answer = [pid](std::initializer_list<int> data) {
+    auto bytes = [](std::initializer_list<int> data) {
         QByteArray out;
-        out.append(char(0x41));
-        out.append(char(pid));
         for (int b : data)
-            out.append(char(quint8(b)));
+            out.append(char(quint8(std::clamp(b, 0, 255))));
         return out;
     };
+    auto percent = [](double p) { return int(std::lround(std::clamp(p, 0.0, 100.0) * 255.0 / 100.0)); };
     switch (pid) {
-    case 0x00:
-        return answer({0xBE, 0x3F, 0xA8, 0x13});
+    case 0x01: { // monitor status: MIL and stored code count; compression ignition
+        const int count = int(std::min<qsizetype>(storedDtcs.size(), 0x7F));
+        return bytes({(storedDtcs.isEmpty() ? 0x00 : 0x80) | count, 0x08, 0x00, 0x00});
+    }
+    case 0x04:
+        return bytes({percent(loadPercent)});
     case 0x05:
-        return answer({std::clamp(coolantC + 40, 0, 255)});
+        return bytes({coolantC + 40});
+    case 0x0B:
+        return bytes({mapKpa});
     case 0x0C: {
         const int raw = std::clamp(int(std::lround(rpm * 4.0)), 0, 0xFFFF);
-        return answer({raw >> 8, raw & 0xFF});
+        return bytes({raw >> 8, raw & 0xFF});
     }
     case 0x0D:
-        return answer({std::clamp(int(std::lround(speedKmh)), 0, 255)});
-    case 0x0B:
-        return answer({std::clamp(mapKpa, 0, 255)});
-    case 0x33:
-        return answer({std::clamp(baroKpa, 0, 255)});
-    case 0x63:
-        return answer({(referenceTorqueNm >> 8) & 0xFF, referenceTorqueNm & 0xFF});
-    default:
-        return std::nullopt; // unsupported PID: the ECU stays silent
+        return bytes({int(std::lround(speedKmh))});
+    case 0x0F:
+        return bytes({intakeAirC + 40});
+    case 0x10: {
+        const int raw = std::clamp(int(std::lround(mafGramsPerSec * 100.0)), 0, 0xFFFF);
+        return bytes({raw >> 8, raw & 0xFF});
     }
+    case 0x1C:
+        return bytes({0x06}); // EOBD
+    case 0x23: {
+        const int raw = std::clamp(railPressureKpa / 10, 0, 0xFFFF);
+        return bytes({raw >> 8, raw & 0xFF});
+    }
+    case 0x33:
+        return bytes({baroKpa});
+    case 0x49:
+        return bytes({percent(pedalPercent)});
+    case 0x51:
+        return bytes({0x04}); // diesel
+    case 0x62:
+        return bytes({actualTorquePercent + 125});
+    case 0x63:
+        return bytes({(referenceTorqueNm >> 8) & 0xFF, referenceTorqueNm & 0xFF});
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QByteArray> KLSimEngineEcu::mode01(quint8 pid) const
+{
+    const auto answersData = [this](int p) { return p % 0x20 != 0 && pidData(quint8(p)).has_value(); };
+    if (!answersPid(pid, answersData))
+        return std::nullopt;
+    if (pid % 0x20 == 0)
+        return withHead(0x41, pid, supportBitmask(pid, [&](int p) { return answersPid(p, answersData); }));
+    return withHead(0x41, pid, *pidData(pid));
+}
+
+std::optional<QByteArray> KLSimEngineEcu::mode02(quint8 pid, quint8 frame) const
+{
+    // One freeze frame (number 0), taken of the live values; PID 02 names the code that froze it.
+    if (frame != 0)
+        return std::nullopt;
+    const auto answersData = [this](int p) {
+        return p == 0x02 || (p != 0x01 && p % 0x20 != 0 && pidData(quint8(p)).has_value());
+    };
+    if (!answersPid(pid, answersData))
+        return std::nullopt;
+    QByteArray data;
+    if (pid % 0x20 == 0) {
+        data = supportBitmask(pid, [&](int p) { return answersPid(p, answersData); });
+    } else if (pid == 0x02) {
+        const quint16 code = storedDtcs.isEmpty() ? 0 : storedDtcs.first();
+        data.append(char(code >> 8));
+        data.append(char(code & 0xFF));
+    } else {
+        data = *pidData(pid);
+    }
+    return withHead(0x42, pid, QByteArray(1, char(frame)) + data);
+}
+
+std::optional<QByteArray> KLSimEngineEcu::mode09(quint8 pid) const
+{
+    const auto answersData = [](int p) { return p == 0x02; };
+    if (!answersPid(pid, answersData))
+        return std::nullopt;
+    if (pid == 0x00)
+        return withHead(0x49, pid, supportBitmask(pid, [&](int p) { return answersPid(p, answersData); }));
+    return withHead(0x49, pid, QByteArray(1, char(0x01)) + vin); // one data item
+}
+
+QByteArray KLSimEngineEcu::dtcAnswer(quint8 mode, const QList<quint16> &codes) const
+{
+    QByteArray out;
+    out.append(char(mode));
+    out.append(char(std::min<qsizetype>(codes.size(), 0xFF)));
+    for (quint16 code : codes) {
+        out.append(char(code >> 8));
+        out.append(char(code & 0xFF));
+    }
+    return out;
 }
 
 std::optional<QByteArray> KLSimEngineEcu::readDataByIdentifier(quint16 did) const

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <optional>
 
 // A control unit on the simulated CAN bus: takes a request payload, answers with a payload
@@ -21,6 +22,7 @@ public:
     std::optional<QByteArray> handle(const QByteArray &request);
 
 protected:
+    // By default: silent to OBD-II modes (01 to 0F), serviceNotSupported to every other service.
     virtual std::optional<QByteArray> respond(const QByteArray &request);
     static QByteArray negative(quint8 service, quint8 nrc);
 
@@ -30,7 +32,9 @@ private:
     QHash<QByteArray, std::optional<QByteArray>> m_scripted;
 };
 
-// The engine ECU on 7E0 / 7E8 with the OBD-II services a generic client asks first.
+// The engine ECU on 7E0 / 7E8: a CAN diesel ECU with the OBD-II services and the Plexmap
+// routines. Like a real one it claims in every support bitmask (modes 01, 02 and 09) exactly the
+// PIDs it answers, and stays silent (the adapter says NO DATA) to any other OBD-II request.
 class KLSimEngineEcu : public KLSimEcu
 {
 public:
@@ -39,9 +43,19 @@ public:
     double rpm = 820.0;
     double speedKmh = 0.0;
     int coolantC = 86;
+    int intakeAirC = 24;
     int baroKpa = 100;
     int mapKpa = 101;
+    int loadPercent = 21;
+    double mafGramsPerSec = 9.5;
+    int railPressureKpa = 29000;    // gauge
+    int pedalPercent = 0;
+    int actualTorquePercent = 9;
     int referenceTorqueNm = 450;
+    // Trouble codes as their two SAE bytes (0x0087 is P0087); mode 04 clears stored and pending.
+    QList<quint16> storedDtcs;
+    QList<quint16> pendingDtcs;
+    QList<quint16> permanentDtcs;
     QByteArray vin = "WVWZZZ1KZ8W000001";
     QByteArray partNumber = "03L906018JL";
     QByteArray softwareVersion = "9971";
@@ -63,7 +77,13 @@ public:
 
 protected:
     std::optional<QByteArray> respond(const QByteArray &request) override;
+    // The data bytes of one mode 01 PID (after 41 and the PID); nothing for a PID not supported.
+    // The support bitmasks are derived from it.
+    std::optional<QByteArray> pidData(quint8 pid) const;
     std::optional<QByteArray> mode01(quint8 pid) const;
+    std::optional<QByteArray> mode02(quint8 pid, quint8 frame) const;
+    std::optional<QByteArray> mode09(quint8 pid) const;
+    QByteArray dtcAnswer(quint8 mode, const QList<quint16> &codes) const;
     std::optional<QByteArray> readDataByIdentifier(quint16 did) const;
     std::optional<QByteArray> routineControl(const QByteArray &request);
     QByteArray selectMap(int map, bool fd02Form);

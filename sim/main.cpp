@@ -24,7 +24,10 @@ int main(int argc, char *argv[])
                                        QStringLiteral("A stock ECU without the Plexmap patch."));
     QCommandLineOption fd02Option(QStringLiteral("fd02"),
                                   QStringLiteral("A patch that only speaks the FD02 routine form."));
+    QCommandLineOption nulOption(QStringLiteral("nul-lines"),
+                                 QStringLiteral("Put NUL bytes before every answer line, as cheap clones do."));
     parser.addOption(portOption);
+    parser.addOption(nulOption);
     parser.addOption(quietOption);
     parser.addOption(engineOffOption);
     parser.addOption(unpatchedOption);
@@ -46,6 +49,8 @@ int main(int argc, char *argv[])
         sim.engine().plexmap.installed = false;
     if (parser.isSet(fd02Option))
         sim.engine().plexmap.protocolVersion = 2;
+    if (parser.isSet(nulOption))
+        sim.linePrefix = QByteArray(2, '\0');
     if (!sim.listen(quint16(port))) {
         err << "kylith-sim: cannot listen on 127.0.0.1:" << port << Qt::endl;
         return 1;

@@ -175,6 +175,20 @@ QString hexByte(quint8 value)
     return QString(digits, 2);
 }
 
+QString answerText(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    qsizetype n = 0;
+    for (const char c : bytes) {
+        const auto b = quint8(c);
+        if ((b >= 0x20 && b <= 0x7E && b != '>') || b == '\r' || b == '\n')
+            out[n++] = QChar(b);
+    }
+    text.truncate(n);
+    return std::move(text).trimmed();
+}
+
 bool isNoDataOrError(QStringView raw)
 {
     if (raw.trimmed().isEmpty())

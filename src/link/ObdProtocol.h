@@ -2,6 +2,7 @@
 #include "link/FaultCode.h"
 #include "link/MapTypes.h"
 
+#include <QByteArrayView>
 #include <QLatin1StringView>
 #include <QList>
 #include <QString>
@@ -40,6 +41,14 @@ inline constexpr QLatin1StringView cmdReadDtcUds{"1902FF"};
 inline constexpr QLatin1StringView cmdReadDtcUdsAlt{"190209"};
 inline constexpr QLatin1StringView cmdClearObdDtc{"04"};
 inline constexpr QLatin1StringView cmdClearUdsDtc{"14FFFFFF"};
+
+// ---- answer text ----
+
+// The text of one exchange's answer bytes: an ELM327 answers in lines of printable ASCII, so every
+// other byte except carriage return and line feed is dropped (clones put NULs before their lines;
+// line noise brings bytes above 0x7F), and so is every ">" (the prompt, and any that came before
+// it). Surrounding spaces and line ends are trimmed; inner line ends stay.
+QString answerText(QByteArrayView bytes);
 
 // ---- answer extraction and hex text ----
 

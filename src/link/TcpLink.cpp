@@ -39,7 +39,9 @@ void KLTcpLink::connectToHost(const QString &host, quint16 port, int timeoutMs)
 {
     m_phase = Phase::connecting;
     m_connectTimer.start(timeoutMs);
-    m_socket->connectToHost(host, port);
+    // Unbuffered: a write goes to the socket at once, and reads come straight from it, so an
+    // exchange does not switch the socket's notifiers on and off (each switch wakes the event loop).
+    m_socket->connectToHost(host, port, QIODevice::ReadWrite | QIODevice::Unbuffered);
 }
 
 bool KLTcpLink::isOpen() const
@@ -51,8 +53,8 @@ bool KLTcpLink::write(const QByteArray &bytes)
 {
     if (!isOpen())
         return true;
+    // Unbuffered: what the socket did not take at once waits in its buffer for the write notifier.
     m_socket->write(bytes);
-    m_socket->flush();
     return m_socket->bytesToWrite() == 0;
 }
 
@@ -88,9 +90,17 @@ void KLTcpLink::drain()
 {
     if (m_phase != Phase::ready)
         return;
-    const QByteArray bytes = m_socket->readAll();
-    if (!bytes.isEmpty())
-        emit bytesReceived(bytes);
+    char buf[readChunk];
+    const qint64 n = m_socket->read(buf, sizeof buf);
+    if (n > 0) {
+        emit bytesReceived(QByteArray(buf, n));
+    } else if (n < 0) {
+        // Unbuffered, the far side closing (or a socket error) shows only as a failed read.
+        if (m_socket->error() == QAbstractSocket::RemoteHostClosedError)
+            reportLost(QStringLiteral("Wi-Fi adapter disconnected"));
+        else
+            reportLost(QStringLiteral("Wi-Fi TCP closed: ") + m_socket->errorString());
+    }
 }
 
 void KLTcpLink::reportLost(const QString &reason)

@@ -25,6 +25,9 @@ signals:
     void connectFailed(const QString &reason);
 
 private:
+    // Most answers are a few dozen bytes; a longer one takes more reads.
+    static constexpr int readChunk = 4096;
+
     void onError(QAbstractSocket::SocketError error);
     void drain();
     void reportLost(const QString &reason);

@@ -3,6 +3,7 @@
 #include "link/BleLink.h"
 #include "link/BleProfiles.h"
 #include "link/Link.h"
+#include "link/ObdProtocol.h"
 #include "link/QtBleCentral.h"
 #include "link/TcpLink.h"
 
@@ -10,14 +11,6 @@
 #include <limits>
 
 namespace {
-QString decodeAnswer(const QByteArray &bytes)
-{
-    for (char c : bytes)
-        if (quint8(c) > 0x7F)
-            return QString::fromUtf8(bytes);
-    return QString::fromLatin1(bytes);
-}
-
 int toMilliseconds(double seconds)
 {
     if (!(seconds > 0))
@@ -34,17 +27,21 @@ KLVciTransport::KLVciTransport(std::unique_ptr<KLBleCentral> central, QObject *p
     connect(m_central, &KLBleCentral::stateChanged, this, &KLVciTransport::onBleState);
     connect(m_central, &KLBleCentral::advertisementReceived, this, &KLVciTransport::onAdvertisement);
 
-    for (QTimer *t : {&m_deadline, &m_sendWait, &m_connectWait}) {
+    for (QTimer *t : {&m_deadline, &m_sendWait, &m_promptWait, &m_connectWait}) {
         t->setSingleShot(true);
         t->setTimerType(Qt::PreciseTimer);
     }
-    connect(&m_deadline, &QTimer::timeout, this, [this] {
-        if (m_exchange)
-            completeExchange();
-    });
+    m_clock.start();
+    connect(&m_deadline, &QTimer::timeout, this, &KLVciTransport::onDeadline);
     connect(&m_sendWait, &QTimer::timeout, this, [this] {
-        if (m_exchange && !m_exchange->awaitingAnswer)
+        if (m_exchange && m_exchange->phase == Exchange::Phase::writing)
             beginAnswerWait();
+    });
+    connect(&m_promptWait, &QTimer::timeout, this, [this] {
+        // The late prompt never came: the adapter gets the next command anyway.
+        m_promptOwed = false;
+        if (m_exchange && m_exchange->phase == Exchange::Phase::settling)
+            writeCommand();
     });
     connect(&m_connectWait, &QTimer::timeout, this, [this] {
         if (!m_connect)
@@ -67,7 +64,7 @@ KLVciTransport::~KLVciTransport()
     // Whoever still waits gets the answer of a gone transport: "" or a cancelled connect.
     auto jobs = std::exchange(m_jobs, {});
     for (auto &job : jobs)
-        job.abandon();
+        abandon(job);
     disconnectInternal(false, QStringLiteral("Disconnected"));
     m_central->disconnect(this);
 }
@@ -79,10 +76,18 @@ bool KLVciTransport::isConnected() const
 
 // ---- job queue -------------------------------------------------------------------------------
 
+void KLVciTransport::abandon(Job &job)
+{
+    if (job.exchange)
+        job.exchange->resolve(QString());
+    else
+        job.abandon();
+}
+
 void KLVciTransport::enqueue(Job job)
 {
     if (m_destroying) {
-        job.abandon();
+        abandon(job);
         return;
     }
     m_jobs.push_back(std::move(job));
@@ -99,12 +104,24 @@ void KLVciTransport::pump()
         Job job = std::move(m_jobs.front());
         m_jobs.pop_front();
         m_busy = true;
-        job.start();
+        if (job.exchange)
+            startExchange(job.exchange);
+        else
+            job.start();
     }
     m_pumping = false;
 }
 
 // ---- command exchange ------------------------------------------------------------------------
+
+void KLVciTransport::Exchange::resolve(QString text)
+{
+    if (result)
+        return;
+    result = std::move(text);
+    if (auto h = std::exchange(waiter, {}))
+        h.resume();
+}
 
 QCoro::Task<QString> KLVciTransport::sendCommand(QString command, double timeoutSeconds, bool logTraffic,
                                                  std::optional<quint64> onLink)
@@ -114,33 +131,52 @@ QCoro::Task<QString> KLVciTransport::sendCommand(QString command, double timeout
     exchange->timeoutMs = toMilliseconds(timeoutSeconds);
     exchange->logTraffic = logTraffic;
     exchange->onLink = onLink;
-    const KLPending<QString> result = exchange->result;
-    enqueue({Job::Kind::exchange, [this, exchange] { startExchange(exchange); },
-             [exchange] { exchange->result.resolve(QString()); }});
-    co_return co_await result;
+    enqueue({Job::Kind::exchange, exchange, {}, {}});
+    co_return co_await Exchange::Awaiter{exchange.get()};
 }
 
 void KLVciTransport::startExchange(const std::shared_ptr<Exchange> &exchange)
 {
     auto endUnsent = [&] {
         m_busy = false;
-        exchange->result.resolve(QString());
+        exchange->resolve(QString());
     };
     if (!isConnected() || (exchange->onLink && *exchange->onLink != m_linkGeneration))
         return endUnsent();
-
-    m_rxBuffer.clear();
-    const QString wire = exchange->command.trimmed();
-    for (QChar c : wire)
+    for (QChar c : exchange->command.trimmed())
         if (c.unicode() > 0x7F)
             return endUnsent();
-    const QByteArray bytes = wire.toLatin1() + '\r';
-
-    if (exchange->logTraffic)
-        log(QStringLiteral("TX"), exchange->command);
 
     m_exchange = exchange;
-    if (m_link->write(bytes))
+    if (!m_promptOwed)
+        return writeCommand();
+    exchange->phase = Exchange::Phase::settling;
+    m_promptWait.start(owedPromptWaitMs);
+}
+
+void KLVciTransport::writeCommand()
+{
+    m_promptWait.stop();
+    // Whatever came before this command (a late answer, unsolicited output) is not its answer.
+    m_rxBuffer.clear();
+    Exchange &exchange = *m_exchange;
+    if (exchange.logTraffic) {
+        log(QStringLiteral("TX"), exchange.command);
+        if (m_exchange.get() != &exchange)
+            return; // a receiver called directly tore the link down
+    }
+
+    exchange.phase = Exchange::Phase::writing;
+    const QString line = exchange.command.trimmed();
+    m_wire.resize(line.size() + 1);
+    char *out = m_wire.data();
+    for (QChar c : line)
+        *out++ = char(c.unicode());
+    *out = '\r';
+    const bool left = m_link->write(m_wire);
+    if (m_exchange.get() != &exchange)
+        return; // the link ended while writing, and the exchange with it
+    if (left)
         beginAnswerWait();
     else
         m_sendWait.start(sendWaitMs);
@@ -149,39 +185,78 @@ void KLVciTransport::startExchange(const std::shared_ptr<Exchange> &exchange)
 void KLVciTransport::beginAnswerWait()
 {
     m_sendWait.stop();
-    m_exchange->awaitingAnswer = true;
-    m_deadline.start(m_exchange->timeoutMs);
+    m_exchange->phase = Exchange::Phase::awaiting;
+    // Most answers come long before their deadline, so the timer is not restarted for each
+    // exchange: it only has to fire no later than this deadline (see onDeadline()).
+    const qint64 now = m_clock.elapsed();
+    m_deadlineAt = now + m_exchange->timeoutMs;
+    if (!m_deadline.isActive() || m_deadlineTimerAt > m_deadlineAt) {
+        m_deadline.start(m_exchange->timeoutMs);
+        m_deadlineTimerAt = m_deadlineAt;
+    }
+    takeReceivedBytes();
+}
+
+void KLVciTransport::onDeadline()
+{
+    if (!m_exchange || m_exchange->phase != Exchange::Phase::awaiting)
+        return;
+    const qint64 left = m_deadlineAt - m_clock.elapsed();
+    if (left > 0) {
+        m_deadline.start(int(left));
+        m_deadlineTimerAt = m_deadlineAt;
+        return;
+    }
+    completeExchange();
+}
+
+void KLVciTransport::onBytes(const QByteArray &bytes)
+{
+    m_receivedByteCount += quint64(bytes.size());
+    appendBounded(m_rxBuffer, bytes);
+    if (m_promptOwed && bytes.contains('>')) {
+        // The prompt the adapter owed: it is ready for the next command, and nothing that came
+        // with the late answer belongs to anyone.
+        m_promptOwed = false;
+        if (m_exchange && m_exchange->phase == Exchange::Phase::settling)
+            writeCommand();
+        return;
+    }
     takeReceivedBytes();
 }
 
 void KLVciTransport::takeReceivedBytes()
 {
-    if (!m_exchange || !m_exchange->awaitingAnswer || m_rxBuffer.isEmpty())
+    if (!m_exchange || m_exchange->phase != Exchange::Phase::awaiting || m_rxBuffer.isEmpty())
         return;
     const bool prompt = m_rxBuffer.contains('>');
     appendBounded(m_exchange->answer, m_rxBuffer);
     m_rxBuffer.clear();
-    if (prompt)
+    if (prompt) {
+        m_exchange->gotPrompt = true;
         completeExchange();
+    }
 }
 
 void KLVciTransport::completeExchange()
 {
     const auto exchange = std::exchange(m_exchange, nullptr);
-    m_deadline.stop();
     m_sendWait.stop();
+    m_promptWait.stop();
 
-    QString text = decodeAnswer(exchange->answer);
-    text.remove(QLatin1Char('>'));
-    text = text.trimmed();
+    const bool written = exchange->phase == Exchange::Phase::writing || exchange->phase == Exchange::Phase::awaiting;
+    // Still working, or its answer is on the way: the next command waits for the prompt.
+    if (written && !exchange->gotPrompt && isConnected())
+        m_promptOwed = true;
 
-    if (exchange->logTraffic) {
+    const QString text = KLObdProtocol::answerText(exchange->answer);
+    if (exchange->logTraffic && written) {
         QString line = text;
         line.replace(QLatin1Char('\r'), QStringLiteral(" | "));
         log(QStringLiteral("RX"), line.isEmpty() ? QStringLiteral("(timeout)") : line);
     }
     m_busy = false;
-    exchange->result.resolve(text);
+    exchange->resolve(text);
     pump();
 }
 
@@ -191,7 +266,7 @@ QCoro::Task<KLConnectResult> KLVciTransport::connectWifi(QString host, quint16 p
 {
     auto attempt = std::make_shared<Connect>();
     const KLPending<KLConnectResult> result = attempt->result;
-    enqueue({Job::Kind::connect, [this, attempt, host, port] { startWifiConnect(attempt, host, port); },
+    enqueue({Job::Kind::connect, nullptr, [this, attempt, host, port] { startWifiConnect(attempt, host, port); },
              [attempt] { attempt->result.resolve(cancelledConnect(KLTransportKind::wifi)); }});
     co_return co_await result;
 }
@@ -306,7 +381,7 @@ QCoro::Task<KLConnectResult> KLVciTransport::connectBle(QUuid deviceId)
     auto attempt = std::make_shared<Connect>();
     attempt->kind = KLTransportKind::ble;
     const KLPending<KLConnectResult> result = attempt->result;
-    enqueue({Job::Kind::connect, [this, attempt, deviceId] { startBleConnect(attempt, deviceId); },
+    enqueue({Job::Kind::connect, nullptr, [this, attempt, deviceId] { startBleConnect(attempt, deviceId); },
              [attempt] { attempt->result.resolve(cancelledConnect(KLTransportKind::ble)); }});
     co_return co_await result;
 }
@@ -350,15 +425,14 @@ void KLVciTransport::adoptLink(KLLink *link)
 {
     m_link = link;
     ++m_linkGeneration;
+    m_promptOwed = false;
     // Every handler checks the link's identity: a late event of a replaced link is ignored.
     connect(link, &KLLink::bytesReceived, this, [this, link](const QByteArray &bytes) {
-        if (link != m_link)
-            return;
-        appendBounded(m_rxBuffer, bytes);
-        takeReceivedBytes();
+        if (link == m_link)
+            onBytes(bytes);
     });
     connect(link, &KLLink::writeSettled, this, [this, link] {
-        if (link == m_link && m_exchange && !m_exchange->awaitingAnswer)
+        if (link == m_link && m_exchange && m_exchange->phase == Exchange::Phase::writing)
             beginAnswerWait();
     });
     connect(link, &KLLink::lost, this, [this, link](const QString &reason) {
@@ -369,6 +443,7 @@ void KLVciTransport::adoptLink(KLLink *link)
 
 void KLVciTransport::dropLink()
 {
+    m_promptOwed = false; // a new link starts with an adapter that owes nothing
     if (KLLink *link = m_link) {
         m_link = nullptr;
         ++m_linkGeneration;
@@ -392,7 +467,7 @@ void KLVciTransport::disconnect()
     }
     disconnectInternal(true, QStringLiteral("Disconnected by user"));
     for (auto &job : cancelled)
-        job.abandon();
+        abandon(job);
 }
 
 void KLVciTransport::disconnectInternal(bool notify, const QString &reason)

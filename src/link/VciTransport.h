@@ -6,6 +6,7 @@
 #include "link/VciError.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QCoroTask>
 
+#include <coroutine>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -53,6 +55,10 @@ public:
     bool isScanning() const { return m_isScanning; }
     // Bytes received and not yet taken by an exchange.
     qsizetype pendingReceiveBytes() const { return m_rxBuffer.size(); }
+    // Every byte the links have delivered so far, taken or not.
+    quint64 receivedByteCount() const { return m_receivedByteCount; }
+    // True while the adapter still owes the prompt of an exchange that ended at its deadline.
+    bool isPromptOwed() const { return m_promptOwed; }
 
     // Sends one command and returns the cleaned answer ("" when nothing came or no link exists).
     // The timeout counts from the moment the command has left. With onLink, the command goes out
@@ -88,6 +94,10 @@ public:
     static constexpr int wifiConnectWaitMs = 7000;
     static constexpr int sendWaitMs = 2000;
     static constexpr int bleConnectWaitMs = 12000;
+    // An adapter must not get a command before its prompt: a character arriving while it works
+    // interrupts it, and that command is lost. When an exchange ends at its deadline, the next
+    // write first waits this long at most for the late prompt, dropping what comes before it.
+    static constexpr int owedPromptWaitMs = 1000;
 
 signals:
     // The current scan's adapters, best first.
@@ -99,19 +109,42 @@ signals:
     void logged(const QString &direction, const QString &text);
 
 private:
+    struct Exchange;
     struct Job {
         enum class Kind { exchange, connect } kind;
+        std::shared_ptr<Exchange> exchange; // an exchange runs without the two functions below
         std::function<void()> start;
         std::function<void()> abandon; // ends the job unrun: "" or a cancelled connect
     };
+    // One command exchange; the sendCommand() coroutine awaits it directly.
     struct Exchange {
+        enum class Phase {
+            queued,
+            settling, // waits for the prompt the adapter still owes, before writing
+            writing,  // the command is still leaving
+            awaiting, // the deadline runs
+        };
         QString command;
         int timeoutMs = 0;
         bool logTraffic = false;
-        std::optional<quint64> onLink;
-        bool awaitingAnswer = false; // false while the write is still leaving
+        std::optional<quint64> onLink; // sent only on this link
+        Phase phase = Phase::queued;
+        bool gotPrompt = false;
         QByteArray answer;
-        KLPending<QString> result;
+
+        // Resolved once; the waiting coroutine resumes inside resolve().
+        void resolve(QString text);
+        std::optional<QString> result;
+        std::coroutine_handle<> waiter;
+
+        // What sendCommand() co_awaits. It only points here: QCoro's promise may hand co_await a
+        // copy of an awaitable, and a copy would keep the waiter to itself.
+        struct Awaiter {
+            Exchange *exchange;
+            bool await_ready() const noexcept { return exchange->result.has_value(); }
+            void await_suspend(std::coroutine_handle<> h) const noexcept { exchange->waiter = h; }
+            QString await_resume() const { return std::move(*exchange->result); }
+        };
     };
     struct Connect {
         KLTransportKind kind = KLTransportKind::wifi;
@@ -121,10 +154,14 @@ private:
 
     void enqueue(Job job);
     void pump();
+    static void abandon(Job &job);
 
     void startExchange(const std::shared_ptr<Exchange> &exchange);
+    void writeCommand();
     void beginAnswerWait();
+    void onBytes(const QByteArray &bytes);
     void takeReceivedBytes();
+    void onDeadline();
     void completeExchange();
 
     void startWifiConnect(const std::shared_ptr<Connect> &attempt, const QString &host, quint16 port);
@@ -161,6 +198,9 @@ private:
     QPointer<KLLink> m_link;
     quint64 m_linkGeneration = 0;
     QByteArray m_rxBuffer;
+    QByteArray m_wire; // the command line being written, kept to reuse its buffer
+    quint64 m_receivedByteCount = 0;
+    bool m_promptOwed = false;
 
     std::deque<Job> m_jobs;
     bool m_busy = false;
@@ -168,7 +208,13 @@ private:
     bool m_destroying = false;
     std::shared_ptr<Exchange> m_exchange;
     std::shared_ptr<Connect> m_connect;
+    // The deadline timer is left running between exchanges and only moved earlier when needed:
+    // when it fires it checks the exchange's own deadline and re-arms for what is left.
     QTimer m_deadline;
+    QElapsedTimer m_clock;
+    qint64 m_deadlineAt = 0;      // the exchange's deadline on m_clock
+    qint64 m_deadlineTimerAt = 0; // when m_deadline fires, on m_clock
     QTimer m_sendWait;
+    QTimer m_promptWait;
     QTimer m_connectWait;
 };

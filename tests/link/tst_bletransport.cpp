@@ -440,8 +440,7 @@ private slots:
         p.responder = [](const QByteArray &line) -> QByteArray { return line == "ATRV" ? "12.4V\r\r>" : ""; };
         const QUuid newId = seen(p);
         auto connecting = transport->connectBle(newId);
-        kltest::spin(50);
-        QVERIFY(central->isConnected(newId));
+        QTRY_VERIFY(central->isConnected(newId));
 
         // The old adapter's callbacks, still on their way, arrive while the new one sets up.
         const QBluetoothUuid vLinkerService(quint16(0x18F0));

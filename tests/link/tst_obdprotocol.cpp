@@ -34,6 +34,26 @@ class TestObdProtocol : public QObject
     Q_OBJECT
 
 private slots:
+    void answerText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << QByteArray("41 0C 1A F8\r\r>") << "41 0C 1A F8";
+        QTest::newRow("NUL before each line")
+            << QByteArray("\0\0007E8037F2231\r\0007E8056201\r\0\r>", 27) << "7E8037F2231\r7E8056201";
+        QTest::newRow("bytes above 0x7F and escapes") << QByteArray("\xEF\xBF\xBD" "ELM327\x1B[0m v1.5\xA0\r>")
+                                                      << "ELM327[0m v1.5";
+        QTest::newRow("tabs and inner prompts") << QByteArray("\tOK>\t\r\n>") << "OK";
+        QTest::newRow("line ends inside stay") << QByteArray("\r\nA\r\nB\r\n>") << "A\r\nB";
+        QTest::newRow("nothing printable") << QByteArray("\0\x01\x7F\xFF\r>", 6) << "";
+    }
+    void answerText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(KLObdProtocol::answerText(bytes), text);
+    }
+
     void extractIsoTpPayload_data()
     {
         QTest::addColumn<QString>("raw");

@@ -134,7 +134,8 @@ private slots:
         KLSimReply reply = KLSimReply::fixed(body);
         reply.prompt = false;
         sim->script(QStringLiteral("010C"), reply);
-        QCOMPARE(send(QStringLiteral("010C"), 0.3), answer);
+        // The partial answer leaves at once; the deadline leaves a slow machine ample time for it.
+        QCOMPARE(send(QStringLiteral("010C"), 1.0), answer);
         QCOMPARE(log.last(), (LogLine{"RX", rxLine}));
         // The link stays usable and the late prompt-less bytes do not leak into the next answer.
         QCOMPARE(send(QStringLiteral("ATRV")), QStringLiteral("12.6V"));
@@ -158,7 +159,7 @@ private slots:
         auto a = transport->sendCommand(QStringLiteral("010C"), 2.0, false);
         auto b = transport->sendCommand(QStringLiteral("ATRV"), 2.0, false);
         auto c = transport->sendCommand(QStringLiteral("0100"), 2.0, false);
-        QCOMPARE(kltest::run(std::move(c)).value_or("<hung>"), QStringLiteral("41 00 BE 3F A8 13"));
+        QCOMPARE(kltest::run(std::move(c)).value_or("<hung>"), QStringLiteral("41 00 98 3B 00 11"));
         QCOMPARE(kltest::run(std::move(a)).value_or("<hung>"), QStringLiteral("41 0C 0C 80"));
         QCOMPARE(kltest::run(std::move(b)).value_or("<hung>"), QStringLiteral("12.6V"));
         QCOMPARE(sim->commands(), (QStringList{"010C", "ATRV", "0100"}));
@@ -255,12 +256,109 @@ private slots:
     void streamingPeerCannotGrowTheBuffer()
     {
         connectToSim();
+        const quint64 before = transport->receivedByteCount();
         const QByteArray junk(16 * 1024, 'A');
         for (int i = 0; i < 16; ++i)
             sim->broadcast(junk);
-        QTRY_VERIFY(transport->pendingReceiveBytes() == KLVciTransport::rxBufferLimit);
+        // Every byte has arrived (not merely enough to fill the buffer), and only the newest are kept.
+        QTRY_COMPARE_WITH_TIMEOUT(transport->receivedByteCount() - before, quint64(16 * junk.size()), 15000);
+        QCOMPARE(transport->pendingReceiveBytes(), KLVciTransport::rxBufferLimit);
         QCOMPARE(send(QStringLiteral("ATRV")), QStringLiteral("12.6V"));
         QCOMPARE(transport->pendingReceiveBytes(), 0);
+    }
+
+    // ---- adapters that misbehave ---------------------------------------------------------------
+
+    void nulPrefixedLinesDecode_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("voltage") << "ATRV";
+        QTest::newRow("bitmask") << "0100";
+        QTest::newRow("three-frame VIN") << "0902";
+        QTest::newRow("no data") << "0106";
+    }
+    void nulPrefixedLinesDecode()
+    {
+        QFETCH(QString, command);
+        connectToSim();
+        QCOMPARE(send(QStringLiteral("ATSP6")), QStringLiteral("OK")); // no SEARCHING... on the first request
+        const QString clean = send(command);
+        QVERIFY(!clean.isEmpty());
+        sim->linePrefix = QByteArray("\0\0", 2);
+        QCOMPARE(send(command), clean);
+        sim->linePrefix = QByteArray("\xFF\x1B", 2);
+        QCOMPARE(send(command), clean);
+        QCOMPARE(log.last(), (LogLine{"RX", QString(clean).replace(QLatin1Char('\r'), QStringLiteral(" | "))}));
+    }
+
+    void lateAnswerIsNotTheNextCommands()
+    {
+        connectToSim();
+        KLSimReply late = KLSimReply::fixed(QStringLiteral("62 F1 87 30 33 4C 39"));
+        late.delayMs = 800; // 0.3 s after the deadline
+        sim->script(QStringLiteral("22F187"), late);
+        QCOMPARE(send(QStringLiteral("22F187"), 0.5), QString());
+        // The next command waits for the late prompt instead of interrupting the adapter.
+        QCOMPARE(send(QStringLiteral("22F189")), QStringLiteral("62 F1 89 39 39 37 31"));
+        QVERIFY(!transport->isPromptOwed());
+        const auto commands = sim->commandLog();
+        QCOMPARE(commands.size(), 2);
+        QVERIFY2(commands[1].ms - commands[0].ms >= late.delayMs - 20, qPrintable(QString::number(commands[1].ms - commands[0].ms)));
+    }
+
+    void latePromptWithNothingWaitingPaysTheDebt()
+    {
+        connectToSim();
+        KLSimReply late = KLSimReply::fixed(QStringLiteral("12.6V"));
+        late.delayMs = 500;
+        sim->script(QStringLiteral("ATRV"), late);
+        QCOMPARE(send(QStringLiteral("ATRV"), 0.2), QString());
+        QVERIFY(transport->isPromptOwed());
+        QTRY_VERIFY_WITH_TIMEOUT(!transport->isPromptOwed(), 10000);
+        QCOMPARE(send(QStringLiteral("ATI")), QStringLiteral("ELM327 v1.5"));
+    }
+
+    void adapterThatNeverSendsTheLatePromptCostsOneBound()
+    {
+        connectToSim();
+        sim->script(QStringLiteral("010C"), KLSimReply::silence());
+        QCOMPARE(send(QStringLiteral("010C"), 0.3), QString());
+        QVERIFY(transport->isPromptOwed());
+        // Waits the bound, then writes anyway; a prompt that never comes does not stall the link.
+        const auto answer = kltest::run(transport->sendCommand(QStringLiteral("ATRV"), 2.0, true), 10000);
+        QCOMPARE(answer.value_or(QStringLiteral("<hung>")), QStringLiteral("12.6V"));
+        const auto commands = sim->commandLog();
+        QCOMPARE(commands.size(), 2);
+        QVERIFY(commands[1].ms - commands[0].ms >= 300 + KLVciTransport::owedPromptWaitMs - 20);
+        // Exchanges that get their prompt pay nothing afterwards.
+        QVERIFY(!transport->isPromptOwed());
+    }
+
+    void newLinkOwesNoPrompt()
+    {
+        connectToSim();
+        sim->script(QStringLiteral("010C"), KLSimReply::silence());
+        QCOMPARE(send(QStringLiteral("010C"), 0.2), QString());
+        QVERIFY(transport->isPromptOwed());
+        KLSimAdapter second;
+        QVERIFY(second.listen());
+        QVERIFY(kltest::run(transport->connectWifi(QStringLiteral("127.0.0.1"), second.port())).value().ok());
+        QVERIFY(!transport->isPromptOwed());
+    }
+
+    void hugeLineIsBounded()
+    {
+        connectToSim();
+        const QString line = QString(100 * 1000, QLatin1Char('7')) + QStringLiteral("END");
+        KLSimReply huge = KLSimReply::fixed(line);
+        huge.pieceSize = 4096;
+        huge.pieceGapMs = 0;
+        sim->script(QStringLiteral("22F187"), huge);
+        const QString answer = send(QStringLiteral("22F187"), 10.0);
+        QVERIFY(answer.size() <= KLVciTransport::rxBufferLimit);
+        QVERIFY(line.endsWith(answer));
+        QVERIFY(answer.endsWith(QLatin1String("END")));
+        QCOMPARE(send(QStringLiteral("ATRV")), QStringLiteral("12.6V"));
     }
 
     void destroyingTheTransportResumesWaiters()
