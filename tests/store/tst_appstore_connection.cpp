@@ -301,6 +301,20 @@ private slots:
         QCOMPARE(store->connection()->adapterBanner(), QStringLiteral("ELM327 v1.5")); // identity stays on screen
     }
 
+    // A clone that puts NUL bytes before its lines still gives the whole identity and the map.
+    void nulBytesBeforeEveryLine()
+    {
+        sim->linePrefix = QByteArray("\0\0", 2);
+        connectAndSetUp();
+        QCOMPARE(toastTitle(), QStringLiteral("ECU Online · 0x7E0/0x7E8"));
+        QCOMPARE(store->connection()->adapterBanner(), QStringLiteral("ELM327 v1.5"));
+        QCOMPARE(store->connection()->ecuPartNumber(), QStringLiteral("03L906018JL"));
+        QCOMPARE(store->connection()->vehicleVin(), QStringLiteral("WVWZZZ1KZ8W000001"));
+        QCOMPARE(store->map()->plexmapPatchDetected(), std::optional<bool>(true));
+        QCOMPARE(sim->commands().count(QStringLiteral("22FD01")), 1);
+        QCOMPARE(f.toastDetail(), QStringLiteral("ELM327 v1.5 · 12.6V"));
+    }
+
     // A misbehaving adapter's huge line is cut wherever the store keeps or shows it.
     void hugeAnswersAreCut()
     {
