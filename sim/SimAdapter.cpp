@@ -177,6 +177,9 @@ QByteArray KLSimAdapter::respond(const QString &line)
 void KLSimAdapter::deliver(const std::shared_ptr<Client> &client, const QString &command)
 {
     const auto [echo, answer, reply] = handle(command);
+    // A test may drop the clients while it hears of the command: then nobody is left to answer.
+    if (!client->socket || client->socket->state() != QAbstractSocket::ConnectedState)
+        return;
     client->answering = true;
     const quint64 serial = ++client->answer;
     client->socket->write(echo);
