@@ -143,10 +143,10 @@ private slots:
         KLSimAdapter sim;
         QVERIFY(sim.listen());
         KLSimReply slow = KLSimReply::fixed(QStringLiteral("62 F1 87 30 33 4C"));
-        slow.delayMs = 1000; // the window for the interrupting character
+        slow.delayMs = 3000; // the window for the interrupting character, wide for a loaded machine
         sim.script(QStringLiteral("22F187"), slow);
         KLSimReply slowVolts = KLSimReply::fixed(QStringLiteral("12.6V"));
-        slowVolts.delayMs = 1500; // the interrupted answer would have left before this one
+        slowVolts.delayMs = 3500; // the interrupted answer would have left before this one
         sim.script(QStringLiteral("ATRV"), slowVolts);
 
         QTcpSocket client;

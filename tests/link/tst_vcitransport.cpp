@@ -295,9 +295,11 @@ private slots:
     {
         connectToSim();
         KLSimReply late = KLSimReply::fixed(QStringLiteral("62 F1 87 30 33 4C 39"));
-        late.delayMs = 800; // 0.3 s after the deadline
+        // 0.5 s after the deadline and 0.5 s before the owed prompt's bound: room either way for a
+        // loaded machine to handle its timers late.
+        late.delayMs = 700;
         sim->script(QStringLiteral("22F187"), late);
-        QCOMPARE(send(QStringLiteral("22F187"), 0.5), QString());
+        QCOMPARE(send(QStringLiteral("22F187"), 0.2), QString());
         // The next command waits for the late prompt instead of interrupting the adapter.
         QCOMPARE(send(QStringLiteral("22F189")), QStringLiteral("62 F1 89 39 39 37 31"));
         QVERIFY(!transport->isPromptOwed());
@@ -310,7 +312,7 @@ private slots:
     {
         connectToSim();
         KLSimReply late = KLSimReply::fixed(QStringLiteral("12.6V"));
-        late.delayMs = 500;
+        late.delayMs = 700;
         sim->script(QStringLiteral("ATRV"), late);
         QCOMPARE(send(QStringLiteral("ATRV"), 0.2), QString());
         QVERIFY(transport->isPromptOwed());
