@@ -43,10 +43,10 @@ public:
     // Keeps a busy flag set until the session ends.
     void countIn(KLBusyCounter::Hold hold) { m_holds.push_back(std::move(hold)); }
 
+private:
     // Hands the adapter on and clears the busy flags; the session is ended afterwards.
     void end();
 
-private:
     KLVciTransport *m_transport = nullptr; // owned by the store: valid while it is alive
     std::shared_ptr<bool> m_alive;
     quint64 m_generation = 0;

@@ -1,8 +1,6 @@
 #pragma once
 #include <QObject>
 
-class KLAppStore;
-
 // Base of the store's feature objects (store.connection, store.map, ...): a small QObject that
 // publishes one feature's state. Only the store writes it; a property notifies when it changes.
 class KLFeature : public QObject

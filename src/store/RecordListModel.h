@@ -83,16 +83,6 @@ public:
         return true;
     }
 
-    void clear()
-    {
-        if (m_items.isEmpty())
-            return;
-        beginResetModel();
-        m_items.clear();
-        endResetModel();
-        emit countChanged();
-    }
-
 private:
     QList<T> m_items;
     qsizetype m_limit;
