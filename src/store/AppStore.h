@@ -8,8 +8,11 @@
 #include "store/Clock.h"
 #include "store/ConnectionFeature.h"
 #include "store/DragFeature.h"
+#include "store/DynoFeature.h"
+#include "store/FaultsFeature.h"
 #include "store/LiveFeature.h"
 #include "store/MapFeature.h"
+#include "store/UpdateFeature.h"
 #include "theme/Haptics.h"
 #include "theme/ToastMessage.h"
 
@@ -49,7 +52,10 @@ class KLAppStore : public QObject
     Q_PROPERTY(KLConnectionFeature *connection READ connection CONSTANT)
     Q_PROPERTY(KLMapFeature *map READ map CONSTANT)
     Q_PROPERTY(KLLiveFeature *live READ live CONSTANT)
+    Q_PROPERTY(KLDynoFeature *dyno READ dyno CONSTANT)
     Q_PROPERTY(KLDragFeature *drag READ drag CONSTANT)
+    Q_PROPERTY(KLFaultsFeature *faults READ faults CONSTANT)
+    Q_PROPERTY(KLUpdateFeature *update READ update CONSTANT)
 
 public:
     enum class Tab { connect = 0, map = 1, live = 2, dyno = 3, drag = 4, faults = 5 };
@@ -73,7 +79,10 @@ public:
     KLConnectionFeature *connection() { return &m_connection; }
     KLMapFeature *map() { return &m_map; }
     KLLiveFeature *live() { return &m_live; }
+    KLDynoFeature *dyno() { return &m_dyno; }
     KLDragFeature *drag() { return &m_drag; }
+    KLFaultsFeature *faults() { return &m_faults; }
+    KLUpdateFeature *update() { return &m_update; }
 
     Tab selectedTab() const { return m_selectedTab; }
     void setSelectedTab(Tab tab);
@@ -165,7 +174,10 @@ private:
     KLConnectionFeature m_connection;
     KLMapFeature m_map;
     KLLiveFeature m_live;
+    KLDynoFeature m_dyno;
     KLDragFeature m_drag;
+    KLFaultsFeature m_faults;
+    KLUpdateFeature m_update;
 
     Tab m_selectedTab = Tab::connect;
     std::optional<KLToastMessage> m_activeToast;

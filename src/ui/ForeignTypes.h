@@ -43,3 +43,6 @@ struct KLConnectionFeatureForeign { Q_GADGET QML_FOREIGN(KLConnectionFeature) QM
 struct KLMapFeatureForeign { Q_GADGET QML_FOREIGN(KLMapFeature) QML_ANONYMOUS };
 struct KLLiveFeatureForeign { Q_GADGET QML_FOREIGN(KLLiveFeature) QML_ANONYMOUS };
 struct KLDragFeatureForeign { Q_GADGET QML_FOREIGN(KLDragFeature) QML_ANONYMOUS };
+struct KLDynoFeatureForeign { Q_GADGET QML_FOREIGN(KLDynoFeature) QML_ANONYMOUS };
+struct KLFaultsFeatureForeign { Q_GADGET QML_FOREIGN(KLFaultsFeature) QML_ANONYMOUS };
+struct KLUpdateFeatureForeign { Q_GADGET QML_FOREIGN(KLUpdateFeature) QML_ANONYMOUS };
