@@ -9,14 +9,14 @@
 
 // The timed ranges; the raw values are the labels (with an en dash).
 enum class KLDragDiscipline { zeroTo100, hundredTo200, rolling };
-constexpr std::array allDragDisciplines{KLDragDiscipline::zeroTo100, KLDragDiscipline::hundredTo200,
+inline constexpr std::array allDragDisciplines{KLDragDiscipline::zeroTo100, KLDragDiscipline::hundredTo200,
                                         KLDragDiscipline::rolling};
 QString dragDisciplineRaw(KLDragDiscipline discipline);
 std::optional<KLDragDiscipline> dragDisciplineFromRaw(const QString &raw);
 
 // Where the timed speed comes from.
 enum class KLDragSource { gps, obd };
-constexpr std::array allDragSources{KLDragSource::gps, KLDragSource::obd};
+inline constexpr std::array allDragSources{KLDragSource::gps, KLDragSource::obd};
 QString dragSourceRaw(KLDragSource source);
 std::optional<KLDragSource> dragSourceFromRaw(const QString &raw);
 
