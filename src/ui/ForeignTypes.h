@@ -34,6 +34,12 @@ struct KLThemeObjectForeign {
 struct KLToastMessageForeign { Q_GADGET QML_FOREIGN(KLToastMessage) QML_VALUE_TYPE(toastMessage) };
 struct KLDiscoveredDeviceForeign { Q_GADGET QML_FOREIGN(KLDiscoveredDevice) QML_VALUE_TYPE(discoveredDevice) };
 struct KLConsoleEntryForeign { Q_GADGET QML_FOREIGN(KLConsoleEntry) QML_VALUE_TYPE(consoleEntry) };
+struct KLDynoParamsForeign { Q_GADGET QML_FOREIGN(KLDynoParams) QML_VALUE_TYPE(dynoParams) };
+struct KLDynoPointForeign { Q_GADGET QML_FOREIGN(KLDynoPoint) QML_VALUE_TYPE(dynoPoint) };
+struct KLDynoRunForeign { Q_GADGET QML_FOREIGN(KLDynoRun) QML_VALUE_TYPE(dynoRun) };
+struct KLDynoStateForeign { Q_GADGET QML_FOREIGN(KLDynoState) QML_VALUE_TYPE(dynoState) };
+struct KLDragStateForeign { Q_GADGET QML_FOREIGN(KLDragState) QML_VALUE_TYPE(dragState) };
+struct KLDragRecordForeign { Q_GADGET QML_FOREIGN(KLDragRecord) QML_VALUE_TYPE(dragRecord) };
 struct KLSpringForeign { Q_GADGET QML_FOREIGN(KLSpring) QML_VALUE_TYPE(spring) };
 
 // Objects the store hands out through its properties; screens reach them only through the
