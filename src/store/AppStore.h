@@ -26,6 +26,7 @@
 #include <optional>
 
 class KLBleCentral;
+class QSettings;
 class KLVciTransport;
 class QNetworkAccessManager;
 
@@ -35,7 +36,7 @@ struct KLAppStoreEnvironment {
     std::function<std::unique_ptr<KLBleCentral>()> bleCentral; // default: the platform's Bluetooth
     std::shared_ptr<KLClock> clock;            // default: the system clock
     std::shared_ptr<KLHapticsBackend> haptics; // default: no haptics (desktop)
-    QString settingsFile;                      // default: the platform's preferences store
+    QString settingsFile;                      // an INI file; default: the platform's preferences store
     QUrl updateFeedUrl;                        // default: the maker's feed
     QNetworkAccessManager *network = nullptr;  // default: one of the store's own
 };
@@ -119,6 +120,10 @@ public:
     Q_INVOKABLE void startSelectMap(int slot);
     Q_INVOKABLE void startReleaseToSteeringWheelButtons() { releaseToSteeringWheelButtons(); }
 
+    // ---- records ----
+    // Publishes the profile and saves it; every edit of a screen comes through here.
+    void setDynoParams(const KLDynoParams &params);
+
 signals:
     void selectedTabChanged();
     void activeToastChanged();
@@ -138,6 +143,16 @@ private:
     void handleLog(const QString &direction, const QString &text);
     QString timeText() const;
     QCoro::Task<> hideToastLater(KLCancelToken token);
+
+    // records
+    void openSettings();
+    void loadStoredRecords();
+    std::optional<QByteArray> storedRecord(const QString &key) const;
+    void storeRecord(const QString &key, const std::optional<QByteArray> &json);
+    void saveDynoParams();
+    // The dyno and the drag timer call these after changing their list (cut to its limit).
+    void saveDynoRuns();
+    void saveDragRecords();
 
     // connection
     QCoro::Task<> completeConnect(QCoro::Task<KLConnectResult> connecting, KLTransportKind kind, QString failureTitle);
@@ -170,6 +185,7 @@ private:
     KLAppStoreEnvironment m_environment;
     std::shared_ptr<KLClock> m_clock;
     KLVciTransport *m_transport = nullptr;
+    std::unique_ptr<QSettings> m_settings;
 
     KLConnectionFeature m_connection;
     KLMapFeature m_map;
