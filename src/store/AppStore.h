@@ -144,6 +144,9 @@ private:
     QString timeText() const;
     QCoro::Task<> hideToastLater(KLCancelToken token);
 
+    // live
+    void wireLiveValues();
+
     // records
     void openSettings();
     void loadStoredRecords();

@@ -66,6 +66,7 @@ KLAppStore::KLAppStore(KLAppStoreEnvironment environment, QObject *parent)
     // 3. Callbacks.
     wireTransportCallbacks();
     wireDerivedValues();
+    wireLiveValues();
 
     // 4. Start-up work.
     startStartupWork();
