@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "theme/Theme.h"
 #include "ui/ContentViewLoader.h"
 
 #include <QGuiApplication>
@@ -7,6 +8,15 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Kylith_UiPlugin)
+
+namespace {
+// A build setting, or the environment's value when one is set.
+QString setting(const char *environmentName, const char *built)
+{
+    const QString overridden = qEnvironmentVariable(environmentName);
+    return overridden.isEmpty() ? QString::fromUtf8(built) : overridden;
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -17,7 +27,10 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     // The one store, for the whole life of the application.
-    KLAppStore store;
+    KLAppStoreEnvironment environment;
+    environment.updateFeedUrl = QUrl(setting("KYLITH_UPDATE_FEED_URL", KL_UPDATE_FEED_URL), QUrl::StrictMode);
+    environment.updateHostName = setting("KYLITH_UPDATE_HOST", KL_UPDATE_HOST_NAME);
+    KLAppStore store(environment);
 
     QQmlApplicationEngine engine;
     if (!klLoadContentView(engine, store))

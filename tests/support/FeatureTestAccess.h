@@ -4,6 +4,7 @@
 #include "store/DynoFeature.h"
 #include "store/LiveFeature.h"
 #include "store/MapFeature.h"
+#include "store/UpdateFeature.h"
 
 // Only the store writes its feature objects. Tests that need a state no operation of today can
 // reach (a running poll loop, a GPS speed) write it through here.
@@ -27,4 +28,6 @@ struct KLFeatureTestAccess {
     static void setDynoState(KLDynoFeature &f, const KLDynoState &v) { f.setDynoState(v); }
     static void setDragSource(KLDragFeature &f, KLDragSource v) { f.setDragSource(v); }
     static void setDragState(KLDragFeature &f, const KLDragState &v) { f.setDragState(v); }
+    static void setUpdateTimeoutMs(KLUpdateFeature &f, int ms) { f.m_timeoutMs = ms; }
+    static void setAvailableUpdate(KLUpdateFeature &f, const std::optional<KLAppUpdateInfo> &v) { f.setAvailableUpdate(v); }
 };
