@@ -25,6 +25,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("Kylith"));
     QGuiApplication::setApplicationVersion(QStringLiteral("1.4.0"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    KLTheme::installFontFallbacks();
 
     // The one store, for the whole life of the application.
     KLAppStoreEnvironment environment;

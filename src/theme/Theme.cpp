@@ -1,5 +1,8 @@
 #include "theme/Theme.h"
 
+#include <QGuiApplication>
+#include <QStringList>
+
 #include <cmath>
 #include <numbers>
 
@@ -93,3 +96,14 @@ QFont mono(double pointSize, QFont::Weight weight)
     return f;
 }
 } // namespace KLTheme
+
+void KLTheme::installFontFallbacks()
+{
+    const QString emoji = QString::fromLatin1(emojiFamily);
+    const QStringList families{QGuiApplication::font().family(), QStringLiteral("DejaVu Sans"),
+                               QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Sans Serif"),
+                               QStringLiteral("Monospace")};
+    for (const QString &family : families)
+        if (!QFont::substitutes(family).contains(emoji))
+            QFont::insertSubstitution(family, emoji);
+}

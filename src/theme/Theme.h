@@ -58,3 +58,10 @@ QFont figure(double pointSize, QFont::Weight weight);
 // Labels, codes, units and console text.
 QFont mono(double pointSize, QFont::Weight weight = QFont::Medium);
 } // namespace KLTheme
+
+namespace KLTheme {
+// Our faces have no emoji; the "🔒" of the immobilizer badges comes from the colour emoji font.
+// Called once at start, before the first text is laid out.
+void installFontFallbacks();
+inline constexpr char emojiFamily[] = "Noto Color Emoji";
+} // namespace KLTheme

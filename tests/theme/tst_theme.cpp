@@ -2,6 +2,8 @@
 #include "theme/Theme.h"
 #include "theme/ToastMessage.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 
 #include <cmath>
@@ -70,7 +72,34 @@ private slots:
         QVERIFY(mono.fixedPitch());
         QCOMPARE(KLTheme::figure(28, QFont::Bold).pointSizeF(), 28.0);
     }
+
+    // The immobilizer badge's "🔒" is drawn as the colour lock, in both of our faces.
+    void lockEmojiIsDrawn_data()
+    {
+        QTest::addColumn<QFont>("font");
+        QTest::newRow("mono") << KLTheme::mono(20, QFont::Bold);
+        QTest::newRow("figure") << KLTheme::figure(20, QFont::Medium);
+    }
+    void lockEmojiIsDrawn()
+    {
+        QFETCH(QFont, font);
+        KLTheme::installFontFallbacks();
+        QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        p.setFont(font);
+        p.setPen(Qt::white); // a missing glyph box would come out grey
+        p.drawText(QRect(0, 0, 64, 64), Qt::AlignCenter, QStringLiteral("🔒"));
+        p.end();
+        int coloured = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                coloured += c.hsvSaturation() > 100 && c.value() > 80;
+            }
+        QVERIFY2(coloured > 20, qPrintable(QString::number(coloured)));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestTheme)
+QTEST_MAIN(TestTheme) // fonts need the GUI application
 #include "tst_theme.moc"
