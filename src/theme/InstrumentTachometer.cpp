@@ -3,21 +3,12 @@
 #include "theme/TachometerGeometry.h"
 #include "theme/Theme.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cstring>
 
 namespace {
-QFont systemFont(double pointSize, QFont::Weight weight)
-{
-    QFont f = QGuiApplication::font();
-    f.setPointSizeF(pointSize);
-    f.setWeight(weight);
-    return f;
-}
-
 void drawCentred(QPainter *p, const QString &text, QPointF centre, const QFont &font, const QColor &colour)
 {
     p->setFont(font);
@@ -107,6 +98,6 @@ void KLInstrumentTachometer::paint(QPainter *p)
 
     // 7–9. Texts
     drawCentred(p, g.readout, g.readoutCentre, KLTheme::figure(g.readoutPointSize, QFont::Normal), KLTheme::inkPrimary());
-    drawCentred(p, g.mapLine, g.mapLineCentre, systemFont(10, QFont::DemiBold), KLTheme::inkMedium());
-    drawCentred(p, g.subtitle, g.subtitleCentre, systemFont(9.5, QFont::DemiBold), KLTheme::inkLow());
+    drawCentred(p, g.mapLine, g.mapLineCentre, KLTheme::system(10, QFont::DemiBold), KLTheme::inkMedium());
+    drawCentred(p, g.subtitle, g.subtitleCentre, KLTheme::system(9.5, QFont::DemiBold), KLTheme::inkLow());
 }

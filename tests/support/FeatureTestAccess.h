@@ -16,6 +16,7 @@ struct KLFeatureTestAccess {
     static void setLastValidRpmTime(KLLiveFeature &f, const QDateTime &v) { f.setLastValidRpmTime(v); }
     static void setSpeedKmh(KLLiveFeature &f, double v) { f.setSpeedKmh(v); }
     static void setCoolantC(KLLiveFeature &f, double v) { f.setCoolantC(v); }
+    static void setBatteryVolts(KLLiveFeature &f, double v) { f.setBatteryVolts(v); }
     static void setAppliedMapSlot(KLMapFeature &f, std::optional<int> v) { f.setAppliedMapSlot(v); }
     static void setControlSource(KLMapFeature &f, KLControlSource v) { f.setControlSource(v); }
     static void setImmoLockedFlag(KLMapFeature &f, bool v) { f.setImmoLockedFlag(v); }
