@@ -116,12 +116,14 @@ Window {
             }
         }
 
-        // ---- the selected tab's screen; only that one exists
+        // ---- the selected tab's screen; only that one exists, so a screen starts afresh each
+        // time its tab is shown
         Loader {
             id: screen
             Layout.fillWidth: true
             Layout.fillHeight: true
-            sourceComponent: placeholderScreen
+            sourceComponent: [connectScreen, mapScreen, liveScreen, dynoScreen, dragScreen,
+                              faultsScreen][root.store.selectedTab]
             // Switching tabs fades the new screen in on the quick spring.
             onLoaded: if (Ui.animationsEnabled) fadeIn.restart()
             ThemeSpring {
@@ -134,15 +136,14 @@ Window {
             }
         }
         // Qt 6.4's qmllint takes the window's id inside a component for an unknown name (bound
-        // components come with 6.5), so that check is off inside the two components here.
+        // components come with 6.5), so that check is off inside the components here.
         // qmllint disable unqualified
-        Component {
-            id: placeholderScreen
-            TabPlaceholder {
-                store: root.store
-                tab: root.store.selectedTab
-            }
-        }
+        Component { id: connectScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.connect } }
+        Component { id: mapScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.map } }
+        Component { id: liveScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.live } }
+        Component { id: dynoScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.dyno } }
+        Component { id: dragScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.drag } }
+        Component { id: faultsScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.faults } }
 
         // ---- bottom tab dock
         ColumnLayout {

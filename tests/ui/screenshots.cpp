@@ -109,6 +109,7 @@ int main(int argc, char *argv[])
         return 1;
     engine.singletonInstance<KLUiSupport *>(qmlTypeId("Kylith.Ui", 1, 0, "Ui"))->setAnimationsEnabled(false);
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    settle(400); // the first screen's fade-in, started before animations went off
     bool ok = true;
 
     for (const auto tab : KLAppStore::allTabs) {

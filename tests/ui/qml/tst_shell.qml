@@ -91,8 +91,15 @@ TestCase {
         compare(testStore.selectedTab, AppStore.Tab.dyno)
         compare(testAccess.haptics(), ["tap"])
         compare(shell.screen.item.tab, AppStore.Tab.dyno)
+        var dyno = shell.screen.item
         mouseClick(one("tab3"))
         compare(testAccess.haptics(), ["tap"])
+        verify(shell.screen.item === dyno) // the same tab keeps its screen
+        // Leaving a tab discards its screen: coming back builds a new one.
+        mouseClick(one("tab4"))
+        mouseClick(one("tab3"))
+        verify(shell.screen.item !== dyno)
+        compare(testAccess.haptics(), ["tap", "tap", "tap"])
     }
 
     function test_indicatorColour_data() {
