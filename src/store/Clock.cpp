@@ -11,7 +11,9 @@ KLClock::~KLClock() = default;
 
 QDateTime KLSystemClock::now() const
 {
-    return QDateTime::currentDateTime();
+    // UTC: the local-time form asks the C library for the zone on every call (a stat of
+    // /etc/localtime each time), several times per poll round. Screens convert where they show it.
+    return QDateTime::currentDateTimeUtc();
 }
 
 quint64 KLSystemClock::schedule(qint64 ms, std::function<void()> fn)
