@@ -9,6 +9,7 @@
 #include "ui/ContentViewLoader.h"
 #include "ui/UiSupport.h"
 
+#include <QTemporaryDir>
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -98,7 +99,10 @@ int main(int argc, char *argv[])
     const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots"));
     QDir().mkpath(dir.path());
 
+    // A preferences file of its own: the screenshots never read or write the user's.
+    QTemporaryDir settingsDir;
     KLAppStoreEnvironment env;
+    env.settingsFile = settingsDir.filePath(QStringLiteral("settings.ini"));
     env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
     env.clock = std::make_shared<KLManualClock>();
     env.haptics = std::make_shared<KLRecordingHaptics>();

@@ -7,6 +7,7 @@
 #include "ui/ContentViewLoader.h"
 #include "ui/UiSupport.h"
 
+#include <QTemporaryDir>
 #include <QFontDatabase>
 #include <QRawFont>
 
@@ -25,6 +26,7 @@ namespace {
 // The store on a fake Bluetooth, and the window loaded on it; collects every QML warning.
 struct OpenWindow {
     // In this order, so that the engine goes first and the store it shows last.
+    QTemporaryDir settingsDir; // the test never touches the user's preferences
     std::unique_ptr<KLAppStore> store;
     QStringList warnings;
     QQmlApplicationEngine engine;
@@ -33,6 +35,7 @@ struct OpenWindow {
     OpenWindow()
     {
         KLAppStoreEnvironment env;
+        env.settingsFile = settingsDir.filePath(QStringLiteral("settings.ini"));
         env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
         store = std::make_unique<KLAppStore>(env);
         QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {

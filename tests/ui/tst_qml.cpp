@@ -8,6 +8,7 @@
 #include "theme/Theme.h"
 #include "ui/ContentViewLoader.h"
 
+#include <QTemporaryDir>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -82,6 +83,9 @@ public slots:
         klAddUiImportPath(*engine);
         auto haptics = std::make_shared<KLRecordingHaptics>();
         KLAppStoreEnvironment env;
+        // A preferences file of the run's own, never the user's.
+        static QTemporaryDir settingsDir;
+        env.settingsFile = settingsDir.filePath(QStringLiteral("settings.ini"));
         env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
         env.clock = std::make_shared<KLManualClock>();
         env.haptics = haptics;
