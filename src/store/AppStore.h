@@ -8,6 +8,8 @@
 #include "store/Clock.h"
 #include "store/ConnectionFeature.h"
 #include "store/DragFeature.h"
+#include "store/DragTimer.h"
+#include "store/DynoCurve.h"
 #include "store/DynoFeature.h"
 #include "store/FaultsFeature.h"
 #include "store/LiveFeature.h"
@@ -26,7 +28,10 @@
 #include <optional>
 
 class KLBleCentral;
+class KLLocationPermission;
+class KLLocationSpeedProvider;
 class KLVciTransport;
+class QGeoPositionInfoSource;
 class QNetworkAccessManager;
 
 // What the store reaches outside the process. Every member has a working default;
@@ -38,6 +43,12 @@ struct KLAppStoreEnvironment {
     QString settingsFile;                      // default: the platform's preferences store
     QUrl updateFeedUrl;                        // default: the maker's feed
     QNetworkAccessManager *network = nullptr;  // default: one of the store's own
+    // GPS fixes. Default: a real-time replay of nmeaLogFile when it is set, else the platform's
+    // position source; a factory that returns null stands for a machine without one.
+    std::function<QGeoPositionInfoSource *()> positionSource;
+    QString nmeaLogFile;
+    // default: the desktop's (granted exactly when there is a position source)
+    std::function<std::unique_ptr<KLLocationPermission>(bool hasPositionSource)> locationPermission;
 };
 
 // The one store: all application state and logic, on the main thread. The state is published
@@ -73,6 +84,7 @@ public:
     ~KLAppStore() override;
 
     KLVciTransport &transport() const { return *m_transport; }
+    KLLocationSpeedProvider &gpsProvider() const { return *m_gpsProvider; }
     KLClock &clock() const { return *m_clock; }
 
     // ---- state ----
@@ -119,12 +131,36 @@ public:
     Q_INVOKABLE void startSelectMap(int slot);
     Q_INVOKABLE void startReleaseToSteeringWheelButtons() { releaseToSteeringWheelButtons(); }
 
+    // ---- road dyno ----
+    Q_INVOKABLE void armDynoPull();
+    Q_INVOKABLE void stopAndComputeDynoPull();
+    Q_INVOKABLE void resetDyno();
+    // Shows a saved pull's curve and peaks as the current ones (unknown id: nothing).
+    Q_INVOKABLE void showSavedDynoRun(const QString &id);
+    // Chooses the saved pull drawn for comparison; an unknown or empty id clears it.
+    Q_INVOKABLE void setCompareDynoRun(const QString &id);
+
+    // ---- drag timer ----
+    Q_INVOKABLE void prepareDragSource();
+    Q_INVOKABLE void armDragTimer();
+    Q_INVOKABLE void resetDragTimer();
+    // The choices the Drag screen makes; an unknown raw value changes nothing.
+    Q_INVOKABLE void setDragDiscipline(const QString &raw);
+    Q_INVOKABLE void setDragSource(const QString &raw);
+    Q_INVOKABLE void setRollingStartKmh(double kmh);
+    Q_INVOKABLE void setRollingEndKmh(double kmh);
+    // How recent a sample of the chosen source must be to vouch for a standstill at arming.
+    static constexpr qint64 dragStandstillFreshMs = 1500;
+
 signals:
     void selectedTabChanged();
     void activeToastChanged();
     void pausePollingForExclusiveCmdChanged();
 
 private:
+    // Tests drive the poll loop's sample steps directly, with times of their choosing.
+    friend struct KLStoreTestAccess;
+
     // Whether a sequence must own the adapter (map and fault work) or only needs the link and the
     // store to last (the connection set-up, the zero-rpm probe).
     enum class Exclusive { no, yes };
@@ -164,12 +200,27 @@ private:
     void wireDerivedValues();
     void watchRpmConfirmation();
 
+    // dyno: the poll loop's sample step (every decoded speed) and the curve
+    void dynoSampleStep(const QDateTime &t, double speedKmh, double rpm);
+    void computeDynoCurveFromRawSamples();
+
+    // drag: GPS intake, the poll loop's OBD sample step and the timer's sample step
+    void wireGpsCallbacks();
+    void handleGpsStatus(const QString &text, bool active);
+    void handleGpsSample(double speedKmh, double accuracyM, double rateHz, double timestamp);
+    void dragObdSampleStep(const QDateTime &t, double speedKmh);
+    void feedDragSpeedSample(double speedKmh, double timestamp);
+    void publishDragTimer();
+    void updateCurrentDragSpeed();
+    bool dragSpeedIsFresh() const;
+
     // Set first in the destructor: a task resuming after that ends without touching the store.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     KLAppStoreEnvironment m_environment;
     std::shared_ptr<KLClock> m_clock;
     KLVciTransport *m_transport = nullptr;
+    KLLocationSpeedProvider *m_gpsProvider = nullptr;
 
     KLConnectionFeature m_connection;
     KLMapFeature m_map;
@@ -185,4 +236,10 @@ private:
     std::optional<KLCancelToken> m_pollTask;
     KLAdapterLease m_adapterLease;
     std::optional<quint64> m_rpmExpiryTimer;
+
+    QList<KLDynoRawSample> m_dynoRawSamples; // the current pull, in recording order
+    double m_dynoPeakRpmSeen = 0;
+    double m_dynoPullGearRatio = 26.5;
+    KLDragTimer m_dragTimer;
+    QDateTime m_lastGpsSampleAt; // when the last fix arrived, on the store's clock
 };

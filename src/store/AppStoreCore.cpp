@@ -1,6 +1,7 @@
 #include "store/AppStore.h"
 
 #include "link/BleCentral.h"
+#include "link/LocationSpeedProvider.h"
 #include "link/VciTransport.h"
 #include "store/TextLimits.h"
 
@@ -56,11 +57,20 @@ KLAppStore::KLAppStore(KLAppStoreEnvironment environment, QObject *parent)
     if (m_environment.haptics)
         KLHaptics::setBackend(m_environment.haptics);
     m_transport = new KLVciTransport(m_environment.bleCentral ? m_environment.bleCentral() : nullptr, this);
+    {
+        QGeoPositionInfoSource *source = m_environment.positionSource
+                                             ? m_environment.positionSource()
+                                             : KLLocationSpeedProvider::createSource(m_environment.nmeaLogFile);
+        auto permission = m_environment.locationPermission ? m_environment.locationPermission(source != nullptr)
+                                                           : nullptr;
+        m_gpsProvider = new KLLocationSpeedProvider(source, std::move(permission), this);
+    }
 
     // 2. Stored records: none yet.
 
     // 3. Callbacks.
     wireTransportCallbacks();
+    wireGpsCallbacks();
     wireDerivedValues();
 
     // 4. Start-up work.
@@ -77,6 +87,8 @@ KLAppStore::~KLAppStore()
         m_pollTask->cancel();
     if (m_rpmExpiryTimer)
         m_clock->cancel(*m_rpmExpiryTimer);
+    delete m_gpsProvider;
+    m_gpsProvider = nullptr;
     delete m_transport;
     m_transport = nullptr;
 }

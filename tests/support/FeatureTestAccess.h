@@ -1,6 +1,8 @@
 #pragma once
+#include "store/AppStore.h"
 #include "store/ConnectionFeature.h"
 #include "store/DragFeature.h"
+#include "store/DynoFeature.h"
 #include "store/LiveFeature.h"
 #include "store/MapFeature.h"
 
@@ -19,4 +21,21 @@ struct KLFeatureTestAccess {
     static void setImmoLockedFlag(KLMapFeature &f, bool v) { f.setImmoLockedFlag(v); }
     static void setEepromPersisted(KLMapFeature &f, bool v) { f.setEepromPersisted(v); }
     static void setGpsSpeedKmh(KLDragFeature &f, double v) { f.setGpsSpeedKmh(v); }
+    static void setLastValidSpeedTime(KLLiveFeature &f, const QDateTime &v) { f.setLastValidSpeedTime(v); }
+    static void setLiveGear(KLLiveFeature &f, double kmhPer1000, bool calibrated)
+    {
+        f.setLiveGearKmhPer1000Rpm(kmhPer1000);
+        f.setLiveGearAutoCalibrated(calibrated);
+    }
+    static void setSavedDynoRuns(KLDynoFeature &f, const QList<KLDynoRun> &v) { f.setSavedDynoRuns(v); }
+    static void setDragRecords(KLDragFeature &f, const QList<KLDragRecord> &v) { f.setDragRecords(v); }
+};
+
+// The poll loop's per-sample steps, for tests that feed samples without a loop.
+struct KLStoreTestAccess {
+    static void dynoSample(KLAppStore &s, const QDateTime &t, double speedKmh, double rpm)
+    {
+        s.dynoSampleStep(t, speedKmh, rpm);
+    }
+    static void dragObdSample(KLAppStore &s, const QDateTime &t, double speedKmh) { s.dragObdSampleStep(t, speedKmh); }
 };

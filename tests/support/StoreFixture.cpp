@@ -16,6 +16,17 @@ bool KLStoreFixture::start()
     };
     env.clock = clock;
     env.haptics = haptics;
+    env.positionSource = [this]() -> QGeoPositionInfoSource * {
+        gps = withGps ? new KLFakePositionSource : nullptr;
+        return gps;
+    };
+    env.locationPermission = [this](bool hasSource) -> std::unique_ptr<KLLocationPermission> {
+        if (!hasSource)
+            return std::make_unique<KLDesktopLocationPermission>(false);
+        auto permission = std::make_unique<KLFakeLocationPermission>(gpsPermissionStatus);
+        gpsPermission = permission.get();
+        return permission;
+    };
     store = std::make_unique<KLAppStore>(env);
     toasts.clear();
     QObject::connect(store.get(), &KLAppStore::activeToastChanged, store.get(), [this] {
@@ -29,6 +40,8 @@ void KLStoreFixture::stop()
 {
     store.reset();
     central = nullptr;
+    gps = nullptr;
+    gpsPermission = nullptr;
     sim.reset();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "FakeBleCentral.h"
+#include "FakeLocation.h"
 #include "ManualClock.h"
 #include "SimAdapter.h"
 #include "store/AppStore.h"
@@ -27,6 +28,11 @@ public:
     std::shared_ptr<KLRecordingHaptics> haptics;
     std::unique_ptr<KLAppStore> store;
     KLFakeBleCentral *central = nullptr; // owned by the store's transport
+    // The GPS the store gets: set these before start(). Without a source the machine has none.
+    bool withGps = true;
+    KLLocationPermission::Status gpsPermissionStatus = KLLocationPermission::Status::authorizedWhenInUse;
+    KLFakePositionSource *gps = nullptr;              // owned by the store's GPS provider
+    KLFakeLocationPermission *gpsPermission = nullptr; // likewise
     QStringList toasts;                  // every toast shown, "title | detail"
 
     // Starts the simulator on 127.0.0.1 and builds the store; false when the simulator cannot listen.
@@ -37,6 +43,8 @@ public:
     KLConnectionFeature &connection() { return *store->connection(); }
     KLMapFeature &map() { return *store->map(); }
     KLLiveFeature &live() { return *store->live(); }
+    KLDynoFeature &dyno() { return *store->dyno(); }
+    KLDragFeature &drag() { return *store->drag(); }
 
     QString toastTitle() const;
     QString toastDetail() const;
