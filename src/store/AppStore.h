@@ -30,6 +30,7 @@
 class KLBleCentral;
 class KLLocationPermission;
 class KLLocationSpeedProvider;
+class QSettings;
 class KLVciTransport;
 class QGeoPositionInfoSource;
 class QNetworkAccessManager;
@@ -40,7 +41,7 @@ struct KLAppStoreEnvironment {
     std::function<std::unique_ptr<KLBleCentral>()> bleCentral; // default: the platform's Bluetooth
     std::shared_ptr<KLClock> clock;            // default: the system clock
     std::shared_ptr<KLHapticsBackend> haptics; // default: no haptics (desktop)
-    QString settingsFile;                      // default: the platform's preferences store
+    QString settingsFile;                      // an INI file; default: the platform's preferences store
     QUrl updateFeedUrl;                        // default: the maker's feed
     QNetworkAccessManager *network = nullptr;  // default: one of the store's own
     // GPS fixes. Default: a real-time replay of nmeaLogFile when it is set, else the platform's
@@ -151,6 +152,9 @@ public:
     Q_INVOKABLE void setRollingEndKmh(double kmh);
     // How recent a sample of the chosen source must be to vouch for a standstill at arming.
     static constexpr qint64 dragStandstillFreshMs = 1500;
+    // ---- records ----
+    // Publishes the profile and saves it; every edit of a screen comes through here.
+    void setDynoParams(const KLDynoParams &params);
 
 signals:
     void selectedTabChanged();
@@ -174,6 +178,19 @@ private:
     void handleLog(const QString &direction, const QString &text);
     QString timeText() const;
     QCoro::Task<> hideToastLater(KLCancelToken token);
+
+    // live
+    void wireLiveValues();
+
+    // records
+    void openSettings();
+    void loadStoredRecords();
+    std::optional<QByteArray> storedRecord(const QString &key) const;
+    void storeRecord(const QString &key, const std::optional<QByteArray> &json);
+    void saveDynoParams();
+    // The dyno and the drag timer call these after changing their list (cut to its limit).
+    void saveDynoRuns();
+    void saveDragRecords();
 
     // connection
     QCoro::Task<> completeConnect(QCoro::Task<KLConnectResult> connecting, KLTransportKind kind, QString failureTitle);
@@ -221,6 +238,7 @@ private:
     std::shared_ptr<KLClock> m_clock;
     KLVciTransport *m_transport = nullptr;
     KLLocationSpeedProvider *m_gpsProvider = nullptr;
+    std::unique_ptr<QSettings> m_settings;
 
     KLConnectionFeature m_connection;
     KLMapFeature m_map;

@@ -5,6 +5,8 @@
 #include "link/VciTransport.h"
 #include "store/TextLimits.h"
 
+#include <QSettings>
+
 namespace {
 struct TabInfo {
     const char *title;
@@ -66,12 +68,15 @@ KLAppStore::KLAppStore(KLAppStoreEnvironment environment, QObject *parent)
         m_gpsProvider = new KLLocationSpeedProvider(source, std::move(permission), this);
     }
 
-    // 2. Stored records: none yet.
+    // 2. Stored records.
+    openSettings();
+    loadStoredRecords();
 
     // 3. Callbacks.
     wireTransportCallbacks();
     wireGpsCallbacks();
     wireDerivedValues();
+    wireLiveValues();
 
     // 4. Start-up work.
     startStartupWork();

@@ -126,7 +126,7 @@ void KLAppStore::feedDragSpeedSample(double speedKmh, double timestamp)
     QList<KLDragRecord> records = m_drag.dragRecords();
     KLDragTimer::insertRecord(records, record, KLDragFeature::recordsLimit);
     m_drag.setDragRecords(records);
-    // MERGE: saveDragRecords() once the records persistence is on this branch.
+    saveDragRecords();
 
     KLHaptics::success();
     showToast(klFormat("%s · %.2f s", range.label.toUtf8().constData(), record.elapsedSec),

@@ -139,7 +139,7 @@ void KLAppStore::computeDynoCurveFromRawSamples()
     if (runs.size() > KLDynoFeature::savedRunsLimit)
         runs.resize(KLDynoFeature::savedRunsLimit);
     m_dyno.setSavedDynoRuns(runs);
-    // MERGE: saveDynoRuns() once the records persistence is on this branch.
+    saveDynoRuns();
 
     m_dyno.setDynoState(KLDynoState::completed());
     KLHaptics::success();

@@ -1,12 +1,15 @@
 #include "store/DynoCurve.h"
 
+#include "store/PowerModel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace {
-constexpr double gravity = 9.80665;
-constexpr double twoPi = 6.283185307179586;
+using KLPowerModel::gravity;
+using KLPowerModel::twoPi;
+using KLPowerModel::wattsPerCv;
 
 bool nonDecreasing(std::span<const KLDynoRawSample> s)
 {
@@ -58,19 +61,6 @@ std::vector<KLDynoCurve::Window> KLDynoCurve::windows(std::span<const KLDynoRawS
     return out;
 }
 
-double KLDynoCurve::rotationalInertia(double r, const KLDynoParams &params)
-{
-    if (r <= 12)
-        return 1.24;
-    if (r <= 21)
-        return 1.14;
-    if (r <= 31)
-        return params.rotationalInertia;
-    if (r <= 42)
-        return 1.04;
-    return 1.025; // also for a ratio that is not a number
-}
-
 double KLDynoCurve::pullGearRatio(std::span<const KLDynoRawSample> samples, const KLDynoParams &params)
 {
     std::vector<double> ratios;
@@ -102,7 +92,7 @@ KLDynoCurve::Result KLDynoCurve::compute(std::span<const KLDynoRawSample> s, con
     for (qsizetype j = 0; j < n; ++j)
         v[size_t(j)] = g * s[size_t(j)].rpm / 1000.0 / 3.6;
 
-    const double A = p.massKg * rotationalInertia(g, p);
+    const double A = p.massKg * KLPowerModel::dynamicRotationalInertia(g, p.rotationalInertia);
     const double B = 0.5 * p.airDensity * p.cd * p.frontalAreaM2;
     const double C = p.massKg * gravity * p.crr;
     const double loss = p.drivetrainLossPct / 100.0;

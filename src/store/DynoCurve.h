@@ -19,11 +19,6 @@ struct KLDynoRawSample {
 namespace KLDynoCurve {
 inline constexpr int minimumSamples = 5;
 inline constexpr double halfWindowSeconds = 0.3;
-inline constexpr double wattsPerCv = 735.49875;
-
-// The rotating-mass factor for a gear ratio (km/h per 1000 rpm); the profile's own factor
-// covers the middle gears.
-double rotationalInertia(double kmhPer1000, const KLDynoParams &params);
 
 // The pull's gear ratio: the median of the plausible speed/rpm ratios of the samples, or the
 // profile's ratio when none is plausible.

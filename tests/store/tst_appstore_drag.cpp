@@ -247,6 +247,10 @@ private slots:
         A::setAppliedMapSlot(f.map(), 2);
         KLDragRecord older;
         older.id = QUuid::createUuid();
+        older.date = clock->now().addDays(-1);
+        older.discipline = "0–100 km/h";
+        older.source = "OBD 010D";
+        older.mapLabel = "MAP 1";
         older.elapsedSec = 3.1;
         A::setDragRecords(f.drag(), {older});
         fix(0);
@@ -286,6 +290,14 @@ private slots:
         QCOMPARE(f.drag().dragState(), KLDragState::idle());
         QCOMPARE(f.drag().dragElapsedSec(), 0.0);
         QCOMPARE(f.drag().dragRecords().size(), 2);
+
+        // Saved: a restarted store reads both back, in order.
+        const QList<KLDragRecord> saved = f.drag().dragRecords();
+        f.restartStore();
+        QCOMPARE(f.drag().dragRecords().size(), 2);
+        QCOMPARE(f.drag().dragRecords()[0].id, saved[0].id);
+        QCOMPARE(f.drag().dragRecords()[0].discipline, saved[0].discipline);
+        QCOMPARE(f.drag().dragRecords()[1].id, saved[1].id);
     }
 };
 

@@ -111,6 +111,14 @@ private slots:
         // Completed: further samples record nothing.
         sample(4000);
         QCOMPARE(f.dyno().dynoState(), KLDynoState::completed());
+
+        // Saved: a restarted store reads the pull back.
+        const KLDynoRun saved = run;
+        f.restartStore();
+        QCOMPARE(f.dyno().savedDynoRuns().size(), 1);
+        QCOMPARE(f.dyno().savedDynoRuns().first().id, saved.id);
+        QCOMPARE(f.dyno().savedDynoRuns().first().points, saved.points);
+        QCOMPARE(f.dyno().savedDynoRuns().first().mapLabel, saved.mapLabel);
     }
 
     // Nine samples 300 rpm under the peak do not end the pull; the tenth does.

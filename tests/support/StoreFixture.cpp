@@ -8,6 +8,19 @@ bool KLStoreFixture::start()
         return false;
     clock = std::make_shared<KLManualClock>();
     haptics = std::make_shared<KLRecordingHaptics>();
+    settingsDir = std::make_unique<QTemporaryDir>();
+    buildStore();
+    return true;
+}
+
+void KLStoreFixture::restartStore()
+{
+    store.reset();
+    buildStore();
+}
+
+void KLStoreFixture::buildStore()
+{
     KLAppStoreEnvironment env;
     env.bleCentral = [this] {
         auto fake = std::make_unique<KLFakeBleCentral>();
@@ -27,18 +40,19 @@ bool KLStoreFixture::start()
         gpsPermission = permission.get();
         return permission;
     };
+    env.settingsFile = settingsFile();
     store = std::make_unique<KLAppStore>(env);
     toasts.clear();
     QObject::connect(store.get(), &KLAppStore::activeToastChanged, store.get(), [this] {
         if (const auto &toast = store->activeToast())
             toasts << toast->title() + QStringLiteral(" | ") + toast->detail();
     });
-    return true;
 }
 
 void KLStoreFixture::stop()
 {
     store.reset();
+    settingsDir.reset();
     central = nullptr;
     gps = nullptr;
     gpsPermission = nullptr;

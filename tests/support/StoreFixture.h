@@ -6,6 +6,7 @@
 #include "store/AppStore.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -34,10 +35,15 @@ public:
     KLFakePositionSource *gps = nullptr;              // owned by the store's GPS provider
     KLFakeLocationPermission *gpsPermission = nullptr; // likewise
     QStringList toasts;                  // every toast shown, "title | detail"
+    std::unique_ptr<QTemporaryDir> settingsDir; // a fresh preferences store per start
 
     // Starts the simulator on 127.0.0.1 and builds the store; false when the simulator cannot listen.
     bool start();
     void stop();
+    // A new store on the same simulator, clock and preferences store, as after an app restart.
+    void restartStore();
+
+    QString settingsFile() const { return settingsDir->filePath(QStringLiteral("settings.ini")); }
 
     KLSimEngineEcu &ecu() { return sim->engine(); }
     KLConnectionFeature &connection() { return *store->connection(); }
@@ -56,4 +62,7 @@ public:
     bool connectAndSetUp(bool clearRecords = true);
     // Runs a store operation to its end.
     static bool finish(QCoro::Task<> task) { return kltest::finish(std::move(task), kltest::operationTimeoutMs); }
+
+private:
+    void buildStore();
 };
