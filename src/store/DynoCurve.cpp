@@ -100,6 +100,7 @@ KLDynoCurve::Result KLDynoCurve::compute(std::span<const KLDynoRawSample> s, con
     const double minRpm = 0.9 * p.minRpm;
 
     const std::vector<Window> bounds = windows(s);
+    result.points.reserve(n - 2);
     for (qsizetype i = 1; i <= n - 2; ++i) {
         const double ti = s[size_t(i)].t;
         const double rpm = s[size_t(i)].rpm;
@@ -138,8 +139,10 @@ KLDynoCurve::Result KLDynoCurve::compute(std::span<const KLDynoRawSample> s, con
                               vf * 3.6});
     }
 
-    std::stable_sort(result.points.begin(), result.points.end(),
-                     [](const KLDynoPoint &x, const KLDynoPoint &y) { return x.rpm < y.rpm; });
+    // A pull's rpm only rises, so the points are usually in order already.
+    const auto byRpm = [](const KLDynoPoint &x, const KLDynoPoint &y) { return x.rpm < y.rpm; };
+    if (!std::is_sorted(result.points.cbegin(), result.points.cend(), byRpm))
+        std::stable_sort(result.points.begin(), result.points.end(), byRpm);
     findPeaks(result);
     return result;
 }
