@@ -64,23 +64,24 @@ bool KLAppStore::dragSpeedIsFresh() const
 
 void KLAppStore::armDragTimer()
 {
-    if (m_drag.dragSource() == KLDragSource::obd) {
-        if (!m_connection.isConnected()) {
-            showToast(QStringLiteral("OBD Offline"), QStringLiteral("Connect adapter or switch Drag source to GPS"),
-                      KLToastMessage::Tone::warn);
-            return;
-        }
-        if (!m_live.isLivePolling()) {
-            // MERGE: startLivePolling() once the poll loop is on this branch.
-        }
-    } else {
-        m_gpsProvider->requestPermissionAndStart();
+    const bool obd = m_drag.dragSource() == KLDragSource::obd;
+    if (obd && !m_connection.isConnected()) {
+        showToast(QStringLiteral("OBD Offline"), QStringLiteral("Connect adapter or switch Drag source to GPS"),
+                  KLToastMessage::Tone::warn);
+        return;
     }
+    if (!obd)
+        m_gpsProvider->requestPermissionAndStart();
     KLHaptics::heavy();
     const KLDragFeature::Range range = m_drag.dragTargetRange();
     const bool standstill = dragSpeedIsFresh() && m_drag.currentDragSpeedKmh() < KLDragTimer::standstillKmh;
     m_dragTimer.arm(range.startKmh, standstill);
     publishDragTimer();
+    // Started once armed: the loop fixes each round's length as it begins, and its first round
+    // begins at once, so it must already see the armed timer to keep the rounds short.
+    if (obd && !m_live.isLivePolling()) {
+        // MERGE: startLivePolling() once the poll loop is on this branch.
+    }
 }
 
 void KLAppStore::resetDragTimer()
