@@ -184,7 +184,7 @@ void KLSimAdapter::deliver(const std::shared_ptr<Client> &client, const QString 
     const quint64 serial = ++client->answer;
     client->socket->write(echo);
     std::weak_ptr<Client> weak = client;
-    QTimer::singleShot(reply.delayMs, this, [this, weak, serial, answer = answer, reply = reply] {
+    QTimer::singleShot(reply.delayMs + latencyMs, Qt::PreciseTimer, this, [this, weak, serial, answer = answer, reply = reply] {
         if (auto c = weak.lock())
             sendPieces(c, serial, answer, reply);
     });

@@ -14,6 +14,7 @@
 #include "store/FaultsFeature.h"
 #include "store/LiveFeature.h"
 #include "store/MapFeature.h"
+#include "store/PowerModel.h"
 #include "store/UpdateFeature.h"
 #include "theme/Haptics.h"
 #include "theme/ToastMessage.h"
@@ -26,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class KLBleCentral;
 class KLLocationPermission;
@@ -132,6 +134,14 @@ public:
     Q_INVOKABLE void startSelectMap(int slot);
     Q_INVOKABLE void startReleaseToSteeringWheelButtons() { releaseToSteeringWheelButtons(); }
 
+    // ---- live: the poll loop and the power model ----
+    static constexpr qint64 pollSleepMs = 25;  // between rounds
+    static constexpr qint64 pollPauseMs = 120; // looking again while another sequence owns the adapter
+    Q_INVOKABLE void toggleLivePolling();
+    Q_INVOKABLE void startLivePolling();
+    // The pedal in percent of its learnt travel (PID 49) or as read (PID 11).
+    void updateNormalizedPedal(double rawPct, bool isPid49);
+
     // ---- road dyno ----
     Q_INVOKABLE void armDynoPull();
     Q_INVOKABLE void stopAndComputeDynoPull();
@@ -181,6 +191,17 @@ private:
 
     // live
     void wireLiveValues();
+    QCoro::Task<> pollLoop(KLCancelToken token, quint64 generation);
+    enum class RoundEnd { done, yielded, linkEnded };
+    QCoro::Task<RoundEnd> pollRound(KLAdapterSession &session, int n, bool isShort);
+    bool fastSampling() const;
+    void speedStep(double speedKmh);
+    void learnBaroFromMap(double mapKpa);
+    void applyPolledMapStatus(const KLReadMapOutcome &outcome);
+    void recomputeLivePowerAndTorque();
+    // Each decoded OBD speed, for the road dyno and then the drag timer.
+    void dynoSampleStep(const QDateTime &t, double speedKmh, double rpm);
+    void dragObdSampleStep(const QDateTime &t, double speedKmh);
 
     // records
     void openSettings();
@@ -202,9 +223,12 @@ private:
     struct LiveReading {
         std::optional<double> rpm;
         std::optional<double> speedKmh;
+        bool cut = false; // not every request went out: the link ended, or the adapter was wanted
     };
-    // One rpm and speed reading; each decoded value is published with its time stamp.
-    QCoro::Task<LiveReading> readRpmAndSpeed(KLAdapterSession &session, double timeout, bool logTraffic);
+    // One rpm and speed reading; each decoded value is published with its time stamp. With
+    // `yieldToExclusive` (the poll loop) no request goes out while another sequence wants the adapter.
+    QCoro::Task<LiveReading> readRpmAndSpeed(KLAdapterSession &session, double timeout, bool logTraffic,
+                                             bool yieldToExclusive = false);
     // The checks and feedback before a map routine; false when it must not run.
     bool beginMapRoutine(int slotValue);
     QCoro::Task<> runMapRoutine(int slotValue, QString cmd, std::optional<QString> fallbackCmd);
@@ -217,15 +241,13 @@ private:
     void wireDerivedValues();
     void watchRpmConfirmation();
 
-    // dyno: the poll loop's sample step (every decoded speed) and the curve
-    void dynoSampleStep(const QDateTime &t, double speedKmh, double rpm);
+    // dyno: the curve (the poll loop's sample step is with the loop above)
     void computeDynoCurveFromRawSamples();
 
-    // drag: GPS intake, the poll loop's OBD sample step and the timer's sample step
+    // drag: GPS intake and the timer's sample step
     void wireGpsCallbacks();
     void handleGpsStatus(const QString &text, bool active);
     void handleGpsSample(double speedKmh, double accuracyM, double rateHz, double timestamp);
-    void dragObdSampleStep(const QDateTime &t, double speedKmh);
     void feedDragSpeedSample(double speedKmh, double timestamp);
     void publishDragTimer();
     void updateCurrentDragSpeed();
@@ -252,6 +274,10 @@ private:
     std::optional<KLToastMessage> m_activeToast;
     std::optional<KLCancelToken> m_toastTask;
     std::optional<KLCancelToken> m_pollTask;
+    // Numbers the poll loops: only the newest may mark polling stopped when it ends.
+    quint64 m_pollGeneration = 0;
+    std::vector<KLVelocitySample> m_liveVelWindow; // the last 1.2 s, oldest first
+    QList<double> m_gearRatioSamples;              // km/h per 1000 rpm, at most 8
     KLAdapterLease m_adapterLease;
     std::optional<quint64> m_rpmExpiryTimer;
 

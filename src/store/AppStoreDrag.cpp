@@ -79,9 +79,8 @@ void KLAppStore::armDragTimer()
     publishDragTimer();
     // Started once armed: the loop fixes each round's length as it begins, and its first round
     // begins at once, so it must already see the armed timer to keep the rounds short.
-    if (obd && !m_live.isLivePolling()) {
-        // MERGE: startLivePolling() once the poll loop is on this branch.
-    }
+    if (obd && !m_live.isLivePolling())
+        startLivePolling();
 }
 
 void KLAppStore::resetDragTimer()
@@ -102,8 +101,11 @@ void KLAppStore::publishDragTimer()
 void KLAppStore::feedDragSpeedSample(double speedKmh, double timestamp)
 {
     const KLDragFeature::Range range = m_drag.dragTargetRange();
+    const KLDragState::Kind before = m_dragTimer.state().kind;
     const KLDragTimer::Event event = m_dragTimer.feed(speedKmh, timestamp, range.startKmh, range.endKmh);
-    publishDragTimer();
+    // Idle and finished only note the sample: there is nothing new to publish.
+    if (before == KLDragState::Kind::armed || before == KLDragState::Kind::running)
+        publishDragTimer();
     switch (event) {
     case KLDragTimer::Event::none:
         return;

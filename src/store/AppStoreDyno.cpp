@@ -42,9 +42,8 @@ void KLAppStore::armDynoPull()
     m_dyno.setPeakDynoHpRpm(0);
     m_dyno.setPeakDynoNmRpm(0);
     m_dyno.setDynoState(KLDynoState::armed());
-    if (!m_live.isLivePolling()) {
-        // MERGE: startLivePolling() once the poll loop is on this branch.
-    }
+    if (!m_live.isLivePolling())
+        startLivePolling();
     showToast(QStringLiteral("Road Dyno Armed (%1 kg)").arg(whole(params.massKg)),
               QStringLiteral("Run WOT in 3rd/4th gear from %1 to %2 RPM").arg(whole(params.minRpm)).arg(whole(params.maxRpm)),
               KLToastMessage::Tone::redline);

@@ -1,5 +1,7 @@
 #include "FakeLocation.h"
 #include "ManualClock.h"
+#include "DriveProfile.h"
+#include "NmeaDrive.h"
 #include "NmeaLog.h"
 #include "link/LocationSpeedProvider.h"
 
@@ -52,6 +54,7 @@ private slots:
     void rateWindow();
     void errorKeepsUpdatesRunning();
     void nmeaLogReplay();
+    void shippedDriveLogFollowsTheProfile();
 };
 
 // The platform's first report after creation, then what one or two start requests add.
@@ -202,6 +205,15 @@ void TestLocationSpeed::nmeaLogReplay()
         QVERIFY2(std::abs(samples[i].accuracyM - 2 * 0.8 * 2.5) < 1e-9, qPrintable(QString::number(samples[i].accuracyM)));
     }
     QVERIFY(std::abs(samples[5].rateHz - 10.0) < 1e-3);
+}
+
+// sim/drive.nmea is the generator's output for two cycles of the drive at 10 Hz: a change of the
+// drive profile must come with a new log (build-*/sim/kylith-nmea-drive --cycles 2 sim/drive.nmea).
+void TestLocationSpeed::shippedDriveLogFollowsTheProfile()
+{
+    QFile shipped(QStringLiteral(KL_SOURCE_DIR "/sim/drive.nmea"));
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    QVERIFY(shipped.readAll() == KLNmeaDrive::log(2 * klSimDriveCycleSeconds, 10));
 }
 
 QTEST_GUILESS_MAIN(TestLocationSpeed)

@@ -29,6 +29,13 @@ class TestAppStoreDrag : public QObject
     {
         return kltest::waitUntil([this] { return f.drag().gpsStatusText() == "GPS Active (BestForNavigation)"; }, 5000);
     }
+    // Connected and polling as far as the store can tell, with no loop running: the test feeds
+    // the OBD samples itself.
+    void pretendConnected()
+    {
+        A::setIsConnected(f.connection(), true);
+        A::setIsLivePolling(f.live(), true);
+    }
     int fixes = 0;
     // One GPS fix after `ms` on the store's clock; the fix carries the clock's time. Each has an
     // accuracy of its own, which tells when the store has taken it in.
@@ -90,7 +97,7 @@ private slots:
         QVERIFY(f.drag().gpsAuthorized());
         QCOMPARE(f.gps->startCount, 1);
         store->setDragSource("OBD 010D");
-        A::setIsConnected(f.connection(), true);
+        pretendConnected();
         store->armDragTimer();
         QCOMPARE(f.drag().dragState(), KLDragState::armed(comeToStop));
         fix(1.0);
@@ -119,7 +126,7 @@ private slots:
         QVERIFY(!f.drag().gpsAuthorized());
 
         store->setDragSource("OBD 010D");
-        A::setIsConnected(f.connection(), true);
+        pretendConnected();
         obd(0);
         store->armDragTimer();
         QCOMPARE(f.drag().dragState(), KLDragState::armed(ready));
@@ -181,7 +188,7 @@ private slots:
         QFETCH(QString, message);
         QVERIFY(gpsRunning());
         store->setDragSource(source);
-        A::setIsConnected(f.connection(), true);
+        pretendConnected();
         if (lastSpeed >= 0) {
             if (source == "GPS")
                 fix(lastSpeed);
@@ -206,7 +213,7 @@ private slots:
         QFETCH(QString, source);
         QVERIFY(gpsRunning());
         store->setDragSource(source);
-        A::setIsConnected(f.connection(), true);
+        pretendConnected();
         const bool gps = source == "GPS";
         auto feed = [&](double kmh, qint64 ms) {
             if (gps)
@@ -219,7 +226,7 @@ private slots:
             // The link dropped while standing; it is back, and the car now rolls at 40 km/h.
             QMetaObject::invokeMethod(store, "handleDisconnect", Q_ARG(QString, "lost"));
             QCOMPARE(f.drag().currentDragSpeedKmh(), 0.0);
-            A::setIsConnected(f.connection(), true);
+            pretendConnected();
         }
         clock->advance(10000);
         store->armDragTimer();

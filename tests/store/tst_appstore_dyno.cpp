@@ -19,10 +19,12 @@ class TestAppStoreDyno : public QObject
     KLRecordingHaptics *haptics = nullptr;
     using A = KLFeatureTestAccess;
 
-    // A store that believes it is connected (no poll loop runs): arms and clears the records.
+    // A store that believes it is connected and polling (no loop runs: the test feeds the
+    // samples): arms and clears the records.
     void armConnected()
     {
         A::setIsConnected(f.connection(), true);
+        A::setIsLivePolling(f.live(), true);
         A::setAppliedMapSlot(f.map(), 3);
         store->armDynoPull();
         QCOMPARE(f.dyno().dynoState().kind, Kind::armed);
@@ -55,12 +57,14 @@ private slots:
         QCOMPARE(f.dyno().dynoState().kind, Kind::idle);
     }
 
-    void armUsesLearntGearAndClearsPeaks()
+    // Arming starts the poll loop when it is off (its own tap follows the heavy one).
+    void armStartsPolling()
     {
-        A::setIsConnected(f.connection(), true);
+        QVERIFY(f.connectAndSetUp());
         A::setLiveGear(f.live(), 31.0, true);
         store->armDynoPull();
-        QCOMPARE(haptics->fired, QList<H>{H::heavy});
+        QVERIFY(f.live().isLivePolling());
+        QCOMPARE(haptics->fired, (QList<H>{H::heavy, H::tap}));
         QCOMPARE(f.toasts, QStringList{"Road Dyno Armed (1990 kg) | Run WOT in 3rd/4th gear from 1600 to 4400 RPM"});
         QCOMPARE(f.toastTone(), Tone::redline);
         QCOMPARE(f.dyno().peakDynoHp(), 0.0);
