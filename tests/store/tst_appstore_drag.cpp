@@ -1,7 +1,10 @@
 // The drag timer in the store: the GPS intake, the OBD feed, arming with the standstill check,
 // the saved records.
 #include "FeatureTestAccess.h"
+#include "NmeaLog.h"
 #include "StoreFixture.h"
+
+#include <QTemporaryDir>
 
 #include <QTest>
 
@@ -244,6 +247,42 @@ private slots:
         QCOMPARE(f.drag().dragState().kind, Kind::running);
         QVERIFY(std::abs(f.drag().dragElapsedSec() - 0.2) < 1e-6);
         QCOMPARE(haptics->fired, (QList<H>{H::detent, H::detent}));
+    }
+
+    // The application's replay option end to end: a store whose GPS is a recorded log times a
+    // standing start from it. Armed before the first fix, so the log's standstill confirms it.
+    void gpsRunFromNmeaLog()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile log(dir.filePath("launch.nmea"));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        const QDateTime t0(QDate(2026, 5, 3), QTime(10, 0), Qt::UTC);
+        for (int k = 0; k < 16; ++k) {
+            KLNmea::Fix fix;
+            fix.utc = t0.addMSecs(100 * k);
+            fix.latitude = 48;
+            fix.longitude = 11;
+            fix.speedMs = std::max(0, k - 3) * 10.0 / 3.6; // standing, then +10 km/h every 0.1 s
+            log.write(KLNmea::fixSentences(fix));
+        }
+        log.close();
+
+        KLAppStoreEnvironment env;
+        env.clock = std::make_shared<KLManualClock>();
+        env.haptics = std::make_shared<KLRecordingHaptics>();
+        env.settingsFile = dir.filePath("settings.ini");
+        env.nmeaLogFile = log.fileName();
+        KLAppStore replaying(env);
+        replaying.armDragTimer();
+        QCOMPARE(replaying.drag()->dragState(), KLDragState::armed(comeToStop));
+        QVERIFY(kltest::waitUntil([&] { return replaying.drag()->dragState().kind == Kind::finished; }, 30000));
+        // 1.8 km/h is crossed 0.018 s after the last standing fix, 100 km/h at the fix 1.0 s later
+        // (less a hair: the log carries speeds in knots to two decimals).
+        QVERIFY2(std::abs(replaying.drag()->dragElapsedSec() - 0.982) < 5e-4,
+                 qPrintable(QString::number(replaying.drag()->dragElapsedSec())));
+        QVERIFY(replaying.drag()->gpsAuthorized());
+        QCOMPARE(replaying.drag()->dragRecords().first().source, QString("GPS"));
     }
 
     // A whole GPS run: launch, finish interpolated, the record saved first among equals' later,
