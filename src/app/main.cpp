@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "theme/Theme.h"
 #include "ui/ContentViewLoader.h"
 
 #include <QGuiApplication>
@@ -8,6 +9,15 @@
 
 Q_IMPORT_QML_PLUGIN(Kylith_UiPlugin)
 
+namespace {
+// A build setting, or the environment's value when one is set.
+QString setting(const char *environmentName, const char *built)
+{
+    const QString overridden = qEnvironmentVariable(environmentName);
+    return overridden.isEmpty() ? QString::fromUtf8(built) : overridden;
+}
+} // namespace
+
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
@@ -15,12 +25,15 @@ int main(int argc, char *argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("Kylith"));
     QGuiApplication::setApplicationVersion(QStringLiteral("1.4.0"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    KLTheme::installFontFallbacks();
 
     // The one store, for the whole life of the application. KL_NMEA_LOG names a recorded NMEA
     // log to replay as the GPS in real time, for trying a drag run at a desk.
     KLAppStoreEnvironment environment;
+    environment.updateFeedUrl = QUrl(setting("KYLITH_UPDATE_FEED_URL", KL_UPDATE_FEED_URL), QUrl::StrictMode);
+    environment.updateHostName = setting("KYLITH_UPDATE_HOST", KL_UPDATE_HOST_NAME);
     environment.nmeaLogFile = qEnvironmentVariable("KL_NMEA_LOG");
-    KLAppStore store(std::move(environment));
+    KLAppStore store(environment);
 
     QQmlApplicationEngine engine;
     if (!klLoadContentView(engine, store))

@@ -44,7 +44,8 @@ struct KLAppStoreEnvironment {
     std::shared_ptr<KLClock> clock;            // default: the system clock
     std::shared_ptr<KLHapticsBackend> haptics; // default: no haptics (desktop)
     QString settingsFile;                      // an INI file; default: the platform's preferences store
-    QUrl updateFeedUrl;                        // default: the maker's feed
+    QUrl updateFeedUrl;                        // default: none, so no update check (the app passes the deployment's)
+    QString updateHostName;                    // default: the feed address's host
     QNetworkAccessManager *network = nullptr;  // default: one of the store's own
     // GPS fixes. Default: a real-time replay of nmeaLogFile when it is set, else the platform's
     // position source; a factory that returns null stands for a machine without one.
@@ -166,6 +167,10 @@ public:
     // Publishes the profile and saves it; every edit of a screen comes through here.
     void setDynoParams(const KLDynoParams &params);
 
+    // ---- update check ----
+    QCoro::Task<> checkForUpdates(bool manual);
+    Q_INVOKABLE void startCheckForUpdates(bool manual) { checkForUpdates(manual); }
+
 signals:
     void selectedTabChanged();
     void activeToastChanged();
@@ -212,6 +217,11 @@ private:
     // The dyno and the drag timer call these after changing their list (cut to its limit).
     void saveDynoRuns();
     void saveDragRecords();
+
+    // update
+    QCoro::Task<> checkForUpdatesAfterStartup();
+    void stopUpdateWork();
+    QNetworkAccessManager *network();
 
     // connection
     QCoro::Task<> completeConnect(QCoro::Task<KLConnectResult> connecting, KLTransportKind kind, QString failureTitle);
@@ -280,6 +290,7 @@ private:
     QList<double> m_gearRatioSamples;              // km/h per 1000 rpm, at most 8
     KLAdapterLease m_adapterLease;
     std::optional<quint64> m_rpmExpiryTimer;
+    QNetworkAccessManager *m_ownNetwork = nullptr; // made on the first check when none was given
 
     QList<KLDynoRawSample> m_dynoRawSamples; // the current pull, in recording order
     double m_dynoPeakRpmSeen = 0;

@@ -92,6 +92,7 @@ KLAppStore::~KLAppStore()
         m_pollTask->cancel();
     if (m_rpmExpiryTimer)
         m_clock->cancel(*m_rpmExpiryTimer);
+    stopUpdateWork();
     delete m_gpsProvider;
     m_gpsProvider = nullptr;
     delete m_transport;
@@ -136,7 +137,7 @@ void KLAppStore::wireTransportCallbacks()
 
 void KLAppStore::startStartupWork()
 {
-    // The automatic update check starts here once the update feed is wired in.
+    checkForUpdatesAfterStartup();
 }
 
 void KLAppStore::handleDisconnect(const QString &reason)

@@ -1,5 +1,9 @@
 #include "theme/Theme.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
+
 #include <cmath>
 #include <numbers>
 
@@ -36,6 +40,14 @@ double KLSpring::progress(double t) const
     return 1.0 - std::exp(-w0 * t) * (1.0 + w0 * t); // critically damped
 }
 
+QVariantList KLSpring::bezierCurveVariant() const
+{
+    QVariantList list;
+    for (qreal v : bezierCurve)
+        list << v;
+    return list;
+}
+
 namespace KLTheme {
 // Function-local statics: built once on first use, thread-safe by the language.
 #define KL_COLOUR(name, ...)                                                                                           \
@@ -62,34 +74,61 @@ KL_COLOUR(hudIce, 129, 196, 255)
 
 const KLSpring &detentSpring()
 {
-    static const KLSpring s{0.32, 0.82, 0};
+    static const KLSpring s{0.32, 0.82, 0, 288, {0.233, 0.103, 0.241, 1.096, 1, 1}};
     return s;
 }
 
 const KLSpring &quickSnap()
 {
-    static const KLSpring s{0.22, 0.88, 0};
+    static const KLSpring s{0.22, 0.88, 0, 198, {0.225, 0.098, 0.244, 1.038, 1, 1}};
     return s;
 }
 
-QFont figure(double pointSize, QFont::Weight weight)
+double pointScale()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchY() : 72.0;
+    return dpi > 0 ? 72.0 / dpi : 1.0;
+}
+
+QFont system(double size, QFont::Weight weight, double tracking)
+{
+    QFont f = QGuiApplication::font();
+    f.setPointSizeF(fontPoints(size));
+    f.setWeight(weight);
+    if (tracking != 0)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    return f;
+}
+
+QFont figure(double size, QFont::Weight weight)
 {
     // DejaVu Sans draws every digit on the same advance, which is what tabular digits need
     // (Qt 6.4 cannot switch the OpenType "tnum" feature on).
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(pointSize);
+    f.setPointSizeF(fontPoints(size));
     f.setWeight(weight);
     return f;
 }
 
-QFont mono(double pointSize, QFont::Weight weight)
+QFont mono(double size, QFont::Weight weight)
 {
     QFont f(QStringLiteral("DejaVu Sans Mono"));
     f.setStyleHint(QFont::Monospace);
     f.setFixedPitch(true);
-    f.setPointSizeF(pointSize);
+    f.setPointSizeF(fontPoints(size));
     f.setWeight(weight);
     return f;
 }
 } // namespace KLTheme
+
+void KLTheme::installFontFallbacks()
+{
+    // Only behind real faces: a generic name ("Sans Serif") resolves through its substitutes
+    // first, and the emoji font has digits and a space of its own that would then win.
+    const QString emoji = QString::fromLatin1(emojiFamily);
+    for (const QString &family : {QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Sans Mono")})
+        if (!QFont::substitutes(family).contains(emoji))
+            QFont::insertSubstitution(family, emoji);
+}

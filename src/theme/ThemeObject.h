@@ -53,13 +53,20 @@ public:
     KLSpring detentSpring() const { return KLTheme::detentSpring(); }
     KLSpring quickSnap() const { return KLTheme::quickSnap(); }
 
-    // QFont weights are 100-900, as in QML's Font.Weight values.
-    Q_INVOKABLE QFont figure(double pointSize, int weight) const
+    // Sizes and tracking in layout points (QML pixels); QFont weights are 100-900, as in QML's
+    // Font.Weight values.
+    Q_INVOKABLE QFont figure(double size, int weight) const
     {
-        return KLTheme::figure(pointSize, QFont::Weight(weight));
+        return KLTheme::figure(size, QFont::Weight(weight));
     }
-    Q_INVOKABLE QFont mono(double pointSize, int weight = QFont::Medium) const
+    Q_INVOKABLE QFont mono(double size, int weight = QFont::Medium) const
     {
-        return KLTheme::mono(pointSize, QFont::Weight(weight));
+        return KLTheme::mono(size, QFont::Weight(weight));
     }
+    Q_INVOKABLE QFont system(double size, int weight = QFont::Normal, double tracking = 0) const
+    {
+        return KLTheme::system(size, QFont::Weight(weight), tracking);
+    }
+    // A font.pointSize (or minimumPointSize) for a size in layout points.
+    Q_INVOKABLE double fontPoints(double size) const { return KLTheme::fontPoints(size); }
 };

@@ -5,6 +5,7 @@
 #include "link/ConsoleEntry.h"
 #include "link/DiscoveredDevice.h"
 #include "store/AppStore.h"
+#include "theme/InstrumentTachometer.h"
 #include "theme/Theme.h"
 #include "theme/ThemeObject.h"
 #include "theme/ToastMessage.h"
@@ -30,6 +31,13 @@ struct KLThemeObjectForeign {
     QML_SINGLETON
 };
 
+// The painted rpm gauge, placed by screens like any other item.
+struct KLInstrumentTachometerForeign {
+    Q_GADGET
+    QML_FOREIGN(KLInstrumentTachometer)
+    QML_NAMED_ELEMENT(KLInstrumentTachometer)
+};
+
 // Records the store publishes, read in QML as value types.
 struct KLToastMessageForeign { Q_GADGET QML_FOREIGN(KLToastMessage) QML_VALUE_TYPE(toastMessage) };
 struct KLDiscoveredDeviceForeign { Q_GADGET QML_FOREIGN(KLDiscoveredDevice) QML_VALUE_TYPE(discoveredDevice) };
@@ -41,6 +49,7 @@ struct KLDynoStateForeign { Q_GADGET QML_FOREIGN(KLDynoState) QML_VALUE_TYPE(dyn
 struct KLDragStateForeign { Q_GADGET QML_FOREIGN(KLDragState) QML_VALUE_TYPE(dragState) };
 struct KLDragRecordForeign { Q_GADGET QML_FOREIGN(KLDragRecord) QML_VALUE_TYPE(dragRecord) };
 struct KLSpringForeign { Q_GADGET QML_FOREIGN(KLSpring) QML_VALUE_TYPE(spring) };
+struct KLAppUpdateInfoForeign { Q_GADGET QML_FOREIGN(KLAppUpdateInfo) QML_VALUE_TYPE(appUpdateInfo) };
 
 // Objects the store hands out through its properties; screens reach them only through the
 // store, so they get no name. One line per type: add each new feature object here.

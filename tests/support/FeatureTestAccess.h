@@ -5,6 +5,7 @@
 #include "store/DynoFeature.h"
 #include "store/LiveFeature.h"
 #include "store/MapFeature.h"
+#include "store/UpdateFeature.h"
 
 // Only the store writes its feature objects. Tests that need a state no operation of today can
 // reach (a running poll loop, a GPS speed) write it through here.
@@ -16,6 +17,7 @@ struct KLFeatureTestAccess {
     static void setLastValidRpmTime(KLLiveFeature &f, const QDateTime &v) { f.setLastValidRpmTime(v); }
     static void setSpeedKmh(KLLiveFeature &f, double v) { f.setSpeedKmh(v); }
     static void setCoolantC(KLLiveFeature &f, double v) { f.setCoolantC(v); }
+    static void setBatteryVolts(KLLiveFeature &f, double v) { f.setBatteryVolts(v); }
     static void setAppliedMapSlot(KLMapFeature &f, std::optional<int> v) { f.setAppliedMapSlot(v); }
     static void setControlSource(KLMapFeature &f, KLControlSource v) { f.setControlSource(v); }
     static void setImmoLockedFlag(KLMapFeature &f, bool v) { f.setImmoLockedFlag(v); }
@@ -28,6 +30,8 @@ struct KLFeatureTestAccess {
     static void setDynoState(KLDynoFeature &f, const KLDynoState &v) { f.setDynoState(v); }
     static void setDragSource(KLDragFeature &f, KLDragSource v) { f.setDragSource(v); }
     static void setDragState(KLDragFeature &f, const KLDragState &v) { f.setDragState(v); }
+    static void setUpdateTimeoutMs(KLUpdateFeature &f, int ms) { f.m_timeoutMs = ms; }
+    static void setAvailableUpdate(KLUpdateFeature &f, const std::optional<KLAppUpdateInfo> &v) { f.setAvailableUpdate(v); }
     static void setLastValidSpeedTime(KLLiveFeature &f, const QDateTime &v) { f.setLastValidSpeedTime(v); }
     static void setLiveGear(KLLiveFeature &f, double kmhPer1000, bool calibrated)
     {

@@ -5,6 +5,10 @@
 #include "theme/Theme.h"
 #include "theme/ThemeObject.h"
 #include "ui/ContentViewLoader.h"
+#include "ui/UiSupport.h"
+
+#include <QFontDatabase>
+#include <QRawFont>
 
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -93,6 +97,23 @@ private slots:
         QVERIFY(!undefined);
         QCOMPARE(value, expected);
         QVERIFY2(w.warnings.isEmpty(), qPrintable(w.warnings.join(QLatin1Char('\n'))));
+    }
+
+    // Every symbol the screens name has a glyph, and the icon font draws each one.
+    void everySymbolHasAGlyph()
+    {
+        QStringList named{QStringLiteral("checkmark.circle.fill"), QStringLiteral("exclamationmark.triangle.fill"),
+                          QStringLiteral("flame.fill"), QStringLiteral("waveform.path.ecg"), QStringLiteral("xmark"),
+                          QStringLiteral("arrow.down.circle.fill")};
+        for (const auto tab : KLAppStore::allTabs)
+            named << KLAppStore::tabSymbol(tab);
+        for (const QString &symbol : named)
+            QVERIFY2(KLUiSupport::knownSymbols().contains(symbol), qPrintable(symbol));
+        QVERIFY(QFontDatabase::hasFamily(KLUiSupport::iconFamily()));
+        const QRawFont font = QRawFont::fromFont(QFont(KLUiSupport::iconFamily(), 16));
+        for (const QString &symbol : KLUiSupport::knownSymbols())
+            QVERIFY2(font.supportsCharacter(KLUiSupport::glyph(symbol).at(0)), qPrintable(symbol));
+        QCOMPARE(KLUiSupport::glyph(QStringLiteral("no.such.symbol")), QString());
     }
 };
 

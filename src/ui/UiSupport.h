@@ -1,0 +1,46 @@
+#pragma once
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqml.h>
+
+// What screens need from C++ beyond the store and the theme: the one table from system symbol
+// names to Material Icons glyphs, numbers in C-style formats, the rule for download links, and
+// the switch that turns animations off (tests, screenshots).
+class KLUiSupport : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Ui)
+    QML_SINGLETON
+    Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
+    Q_PROPERTY(bool animationsEnabled READ animationsEnabled WRITE setAnimationsEnabled NOTIFY animationsEnabledChanged)
+public:
+    using QObject::QObject;
+
+    static QString iconFamily() { return QStringLiteral("Material Icons"); }
+    // The glyph drawn for a system symbol name; empty for a name the table does not know.
+    Q_INVOKABLE static QString glyph(const QString &symbol);
+    static QStringList knownSymbols();
+
+    // printf "%.<decimals>f" in the C locale: "." as separator, no grouping.
+    Q_INVOKABLE static QString fixed(double value, int decimals);
+    // The colour with its opacity multiplied by the given one.
+    Q_INVOKABLE static QColor withOpacity(const QColor &colour, double opacity);
+    // The download link may be handed to the system (https with a host).
+    Q_INVOKABLE static bool isOpenableDownloadUrl(const QString &text);
+
+    // Feedback the screens fire themselves (tab changes, panel toggles, warnings before a sheet).
+    Q_INVOKABLE static void hapticTap();
+    Q_INVOKABLE static void hapticDetent();
+    Q_INVOKABLE static void hapticWarning();
+
+    bool animationsEnabled() const { return m_animationsEnabled; }
+    void setAnimationsEnabled(bool value);
+
+signals:
+    void animationsEnabledChanged();
+
+private:
+    bool m_animationsEnabled = true;
+};

@@ -1,0 +1,193 @@
+// Renders the window offscreen into PNG files, one per state worth looking at: each tab, a toast
+// of each tone, the tachometer at rest, mid-range and pinned, the update sheet in its forms, and
+// the shared panels. Not a test: scripts/screenshots runs it, a person looks at the pictures.
+#include "FakeBleCentral.h"
+#include "FeatureTestAccess.h"
+#include "ManualClock.h"
+#include "store/AppStore.h"
+#include "theme/Theme.h"
+#include "ui/ContentViewLoader.h"
+#include "ui/UiSupport.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Kylith_UiPlugin)
+
+namespace {
+using A = KLFeatureTestAccess;
+
+void settle(int ms = 30)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool save(QQuickWindow *window, const QDir &dir, const QString &name)
+{
+    settle();
+    const QImage image = window->grabWindow();
+    const QString path = dir.filePath(name + QStringLiteral(".png"));
+    if (image.isNull() || !image.save(path)) {
+        std::fprintf(stderr, "screenshots: could not write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+KLAppUpdateInfo release(bool mandatory, const QString &changelog)
+{
+    KLAppUpdateInfo info;
+    info.version = QStringLiteral("1.5.0");
+    info.build = 150;
+    info.androidUrl = QStringLiteral("https://dl.kylith.example/kylith-1.5.0.apk");
+    info.iosUrl = QStringLiteral("https://dl.kylith.example/kylith-1.5.0.ipa");
+    info.changelog = changelog;
+    if (mandatory)
+        info.mandatory = true;
+    return info;
+}
+
+const char *panelsPage = R"QML(
+import QtQuick
+import QtQuick.Window
+import Kylith.Ui
+Window {
+    width: 430; height: 900; visible: true; color: Theme.canvas
+    Column {
+        x: Theme.gutter; y: 24; width: parent.width - 2 * Theme.gutter; spacing: 22
+        KLSectionHeader { width: parent.width; title: "Adapter link"; trailing: "WIFI TCP" }
+        KLSectionHeader { width: parent.width; title: "No note" }
+        KLTechnicalTriptych {
+            width: parent.width
+            items: [{ value: "187", unit: "CV", caption: "Peak power" },
+                    { value: "412", unit: "Nm", caption: "Peak torque", accent: Theme.redline },
+                    { value: "4150", unit: "", caption: "at rpm" }]
+        }
+        KLTechnicalTriptych {
+            width: parent.width
+            items: [{ value: "1234567890123", unit: "km/h", caption: "long value shrinks" }, { value: "7.42", unit: "s", caption: "0-100" }]
+        }
+        KLTechnicalTriptych { width: parent.width; items: [{ value: "12.7", unit: "V", caption: "one item" }] }
+        KLVehicleDataPlate {
+            width: parent.width
+            rows: [["Adapter", "ELM327 v1.5"], ["Ecu part", "EDC17CP14"], ["vin", "WVWZZZ1KZAW000001"],
+                   ["Long value", "A VERY LONG VALUE THAT HAS TO SHRINK BEFORE IT IS CUT OFF AT THE END"]]
+        }
+        KLVehicleDataPlate { width: parent.width; rows: [] }
+    }
+}
+)QML";
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    KLTheme::installFontFallbacks();
+    const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots"));
+    QDir().mkpath(dir.path());
+
+    KLAppStoreEnvironment env;
+    env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
+    env.clock = std::make_shared<KLManualClock>();
+    env.haptics = std::make_shared<KLRecordingHaptics>();
+    KLAppStore store(env);
+
+    QQmlApplicationEngine engine;
+    if (!klLoadContentView(engine, store))
+        return 1;
+    engine.singletonInstance<KLUiSupport *>(qmlTypeId("Kylith.Ui", 1, 0, "Ui"))->setAnimationsEnabled(false);
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    settle(400); // the first screen's fade-in, started before animations went off
+    bool ok = true;
+
+    for (const auto tab : KLAppStore::allTabs) {
+        store.setSelectedTab(tab);
+        ok &= save(window, dir, QStringLiteral("tab-%1-%2").arg(int(tab)).arg(KLAppStore::tabTitle(tab).toLower()));
+    }
+
+    // Connected, on the Dadu tab with the immobilizer badge: the tachometer at three speeds.
+    store.setSelectedTab(KLAppStore::Tab::live);
+    A::setIsConnected(*store.connection(), true);
+    A::setBatteryVolts(*store.live(), 12.66);
+    A::setAppliedMapSlot(*store.map(), 5);
+    A::setControlSource(*store.map(), KLControlSource::obdApp);
+    for (const double rpm : {0.0, 3000.0, 7000.0}) {
+        A::setRpm(*store.live(), rpm);
+        ok &= save(window, dir, QStringLiteral("tachometer-%1").arg(int(rpm)));
+    }
+    A::setAppliedMapSlot(*store.map(), 2);
+    A::setRpm(*store.live(), 0);
+
+    // A toast of each tone, over the Connect tab.
+    store.setSelectedTab(KLAppStore::Tab::connect);
+    const struct {
+        const char *name;
+        KLToastMessage::Tone tone;
+        const char *title;
+        const char *detail;
+    } toasts[] = {
+        {"ok", KLToastMessage::Tone::ok, "Map Switch Confirmed", "MAP 2 applied · OBD App control"},
+        {"warn", KLToastMessage::Tone::warn, "Adapter Disconnected",
+         "The adapter closed the link while the engine data was being read; check its power and the "
+         "Wi-Fi signal, then connect again."},
+        {"redline", KLToastMessage::Tone::redline, "Immobilizer Armed — this title is far too long for one line", "🔒 MAP 5 · IMMO"},
+        {"info", KLToastMessage::Tone::info, "Scanning", ""},
+    };
+    for (const auto &t : toasts) {
+        store.showToast(QString::fromUtf8(t.title), QString::fromUtf8(t.detail), t.tone);
+        ok &= save(window, dir, QStringLiteral("toast-%1").arg(QLatin1String(t.name)));
+    }
+    store.dismissToast();
+
+    // The update sheet: a normal release, a mandatory one, and one with a very long changelog.
+    const QString longLog = QStringLiteral(
+        "• Faster map switching on FD02 patches\n• Dyno: smoother torque curve\n• Drag: rolling start presets\n"
+        "• Faults: clearer texts for the gearbox module\n• Fixed a rare disconnect on BLE adapters\n"
+        "• Console keeps the last 120 lines\n• Many small layout fixes\n• Better GPS accuracy readout\n"
+        "• Reworked adapter set-up for STN chips\n• New haptics for the immobilizer confirmation\n"
+        "• Update check names the server it asks\n• Plain text everywhere: <b>no markup</b>\n"
+        "• And one more line\n• And another\n• And the last one");
+    const struct {
+        const char *name;
+        KLAppUpdateInfo info;
+    } sheets[] = {
+        {"sheet", release(false, QStringLiteral("Faster map switching on FD02 patches.\nSmoother dyno curves."))},
+        {"sheet-mandatory", release(true, QStringLiteral("Security fix for the adapter link."))},
+        {"sheet-long-changelog", release(true, longLog)},
+    };
+    for (const auto &s : sheets) {
+        A::setAvailableUpdate(*store.update(), s.info);
+        store.update()->setShowUpdateSheet(true);
+        settle(400); // the drawer's own open transition
+        ok &= save(window, dir, QString::fromLatin1(s.name));
+        store.update()->setShowUpdateSheet(false);
+        settle(400);
+    }
+
+    // The shared panels on a page of their own.
+    QQmlComponent page(&engine);
+    page.setData(panelsPage, QUrl::fromLocalFile(dir.absoluteFilePath(QStringLiteral("Panels.qml"))));
+    while (page.isLoading())
+        settle(10);
+    std::unique_ptr<QObject> panels(page.create());
+    if (auto *panelsWindow = qobject_cast<QQuickWindow *>(panels.get()))
+        ok &= save(panelsWindow, dir, QStringLiteral("panels"));
+    else {
+        for (const auto &e : page.errors())
+            std::fprintf(stderr, "screenshots: %s\n", qPrintable(e.toString()));
+        ok = false;
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,109 @@
+// Qt Quick Test runner for the QML tests in tests/ui/qml. Each test file gets its own engine,
+// and with it a fresh store (fake Bluetooth, manual clock, recorded haptics) as `testStore`
+// and `testAccess` for the states no operation reaches yet.
+#include "FakeBleCentral.h"
+#include "FeatureTestAccess.h"
+#include "ManualClock.h"
+#include "store/AppStore.h"
+#include "theme/Theme.h"
+#include "ui/ContentViewLoader.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest>
+
+#include <memory>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(Kylith_UiPlugin)
+
+class KLQmlTestAccess : public QObject
+{
+    Q_OBJECT
+public:
+    KLQmlTestAccess(KLAppStore *store, std::shared_ptr<KLRecordingHaptics> haptics)
+        : m_store(store), m_haptics(std::move(haptics))
+    {
+    }
+
+    Q_INVOKABLE void setConnected(bool v) { A::setIsConnected(*m_store->connection(), v); }
+    Q_INVOKABLE void setBatteryVolts(double v) { A::setBatteryVolts(*m_store->live(), v); }
+    Q_INVOKABLE void setRpm(double v) { A::setRpm(*m_store->live(), v); }
+    // 0: none
+    Q_INVOKABLE void setAppliedMapSlot(int slot)
+    {
+        A::setAppliedMapSlot(*m_store->map(), slot ? std::optional<int>(slot) : std::nullopt);
+    }
+    Q_INVOKABLE void setAvailableUpdate(const QVariant &info) // an appUpdateInfo, or null
+    {
+        A::setAvailableUpdate(*m_store->update(), info.canConvert<KLAppUpdateInfo>()
+                                                      ? std::optional(info.value<KLAppUpdateInfo>())
+                                                      : std::nullopt);
+    }
+    // mandatory: true, false, or null for absent
+    Q_INVOKABLE QVariant release(const QString &version, int build, const QString &iosUrl, const QString &changelog,
+                                 const QVariant &mandatory) const
+    {
+        KLAppUpdateInfo info;
+        info.version = version;
+        info.build = build;
+        info.iosUrl = iosUrl;
+        info.changelog = changelog;
+        if (mandatory.typeId() == QMetaType::Bool)
+            info.mandatory = mandatory.toBool();
+        return QVariant::fromValue(info);
+    }
+    // The haptics fired so far, by name ("tap", "detent", ...), in order.
+    Q_INVOKABLE QStringList haptics() const
+    {
+        static const char *names[] = {"tap", "detent", "heavy", "success", "warning", "error"};
+        QStringList out;
+        for (const auto kind : m_haptics->fired)
+            out << QLatin1String(names[int(kind)]);
+        return out;
+    }
+    Q_INVOKABLE void clearHaptics() { m_haptics->fired.clear(); }
+
+private:
+    using A = KLFeatureTestAccess;
+    KLAppStore *m_store;
+    std::shared_ptr<KLRecordingHaptics> m_haptics;
+};
+
+class Setup : public QObject
+{
+    Q_OBJECT
+public slots:
+    void applicationAvailable() { KLTheme::installFontFallbacks(); }
+
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        klAddUiImportPath(*engine);
+        auto haptics = std::make_shared<KLRecordingHaptics>();
+        KLAppStoreEnvironment env;
+        env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
+        env.clock = std::make_shared<KLManualClock>();
+        env.haptics = haptics;
+        auto store = std::make_unique<KLAppStore>(env);
+        auto access = std::make_unique<KLQmlTestAccess>(store.get(), haptics);
+        engine->rootContext()->setContextProperty(QStringLiteral("testStore"), store.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("testAccess"), access.get());
+        // Kept until the end of the run: the engine of a test file may outlive its file.
+        m_accesses.push_back(std::move(access));
+        m_stores.push_back(std::move(store));
+    }
+
+    void cleanupTestCase()
+    {
+        m_accesses.clear();
+        m_stores.clear();
+    }
+
+private:
+    std::vector<std::unique_ptr<KLAppStore>> m_stores;
+    std::vector<std::unique_ptr<KLQmlTestAccess>> m_accesses;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(tst_qml, Setup)
+#include "tst_qml.moc"
