@@ -1,4 +1,5 @@
 #pragma once
+#include "store/AppStore.h"
 #include "store/ConnectionFeature.h"
 #include "store/DragFeature.h"
 #include "store/DynoFeature.h"
@@ -31,4 +32,21 @@ struct KLFeatureTestAccess {
     static void setDragState(KLDragFeature &f, const KLDragState &v) { f.setDragState(v); }
     static void setUpdateTimeoutMs(KLUpdateFeature &f, int ms) { f.m_timeoutMs = ms; }
     static void setAvailableUpdate(KLUpdateFeature &f, const std::optional<KLAppUpdateInfo> &v) { f.setAvailableUpdate(v); }
+    static void setLastValidSpeedTime(KLLiveFeature &f, const QDateTime &v) { f.setLastValidSpeedTime(v); }
+    static void setLiveGear(KLLiveFeature &f, double kmhPer1000, bool calibrated)
+    {
+        f.setLiveGearKmhPer1000Rpm(kmhPer1000);
+        f.setLiveGearAutoCalibrated(calibrated);
+    }
+    static void setSavedDynoRuns(KLDynoFeature &f, const QList<KLDynoRun> &v) { f.setSavedDynoRuns(v); }
+    static void setDragRecords(KLDragFeature &f, const QList<KLDragRecord> &v) { f.setDragRecords(v); }
+};
+
+// The poll loop's per-sample steps, for tests that feed samples without a loop.
+struct KLStoreTestAccess {
+    static void dynoSample(KLAppStore &s, const QDateTime &t, double speedKmh, double rpm)
+    {
+        s.dynoSampleStep(t, speedKmh, rpm);
+    }
+    static void dragObdSample(KLAppStore &s, const QDateTime &t, double speedKmh) { s.dragObdSampleStep(t, speedKmh); }
 };
