@@ -102,6 +102,7 @@ int main(int argc, char *argv[])
     // A preferences file of its own: the screenshots never read or write the user's.
     QTemporaryDir settingsDir;
     KLAppStoreEnvironment env;
+    env.positionSource = [] { return nullptr; }; // never the machine's own GPS
     env.settingsFile = settingsDir.filePath(QStringLiteral("settings.ini"));
     env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
     env.clock = std::make_shared<KLManualClock>();

@@ -83,6 +83,7 @@ public slots:
         klAddUiImportPath(*engine);
         auto haptics = std::make_shared<KLRecordingHaptics>();
         KLAppStoreEnvironment env;
+        env.positionSource = [] { return nullptr; }; // never the machine's own GPS
         // A preferences file of the run's own, never the user's.
         static QTemporaryDir settingsDir;
         env.settingsFile = settingsDir.filePath(QStringLiteral("settings.ini"));
