@@ -43,6 +43,7 @@ int main(int argc, char *argv[])
     }
 
     KLSimAdapter sim;
+    klSimBuildDefaultCar(sim);
     if (parser.isSet(engineOffOption))
         sim.engine().rpm = 0;
     if (parser.isSet(unpatchedOption))
