@@ -179,6 +179,9 @@ std::tuple<QByteArray, QByteArray, KLSimReply> KLSimAdapter::handle(const QStrin
 QByteArray KLSimAdapter::respond(const QString &line)
 {
     const auto [echo, answer, reply] = handle(line);
+    // At once: a prompt the adapter would give after its listening time comes right away.
+    if (reply.prompt && reply.promptDelayMs > 0)
+        return echo + answer + (answer.isEmpty() ? QByteArray() : QByteArray(m_settings.linefeeds ? "\r\n" : "\r")) + '>';
     return echo + answer;
 }
 
