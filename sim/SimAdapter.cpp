@@ -172,7 +172,6 @@ std::tuple<QByteArray, QByteArray, KLSimReply> KLSimAdapter::handle(const QStrin
         reply.delayMs += m_listening->delayMs;
         reply.promptDelayMs = m_listening->promptDelayMs;
     }
-    m_scheduledAnswerMs += reply.delayMs + reply.promptDelayMs;
     return {echo, framed(lines, reply.prompt && reply.promptDelayMs == 0), reply};
 }
 
@@ -195,7 +194,8 @@ void KLSimAdapter::deliver(const std::shared_ptr<Client> &client, const QString 
     const quint64 serial = ++client->answer;
     client->socket->write(echo);
     std::weak_ptr<Client> weak = client;
-    QTimer::singleShot(reply.delayMs, this, [this, weak, serial, answer = answer, reply = reply] {
+    m_scheduledAnswerMs += reply.delayMs + latencyMs + reply.promptDelayMs;
+    QTimer::singleShot(reply.delayMs + latencyMs, Qt::PreciseTimer, this, [this, weak, serial, answer = answer, reply = reply] {
         if (auto c = weak.lock())
             sendPieces(c, serial, answer, reply);
     });
@@ -218,7 +218,7 @@ void KLSimAdapter::sendPieces(const std::shared_ptr<Client> &client, quint64 ans
             // Still listening for frames: busy until the prompt, so a character now interrupts it.
             std::weak_ptr<Client> weak = client;
             const QByteArray prompt = QByteArray(bytes.isEmpty() ? "" : (m_settings.linefeeds ? "\r\n" : "\r")) + '>';
-            QTimer::singleShot(reply.promptDelayMs, this, [this, weak, answer, prompt] {
+            QTimer::singleShot(reply.promptDelayMs, Qt::PreciseTimer, this, [this, weak, answer, prompt] {
                 auto c = weak.lock();
                 if (!c || !c->socket || c->answer != answer)
                     return;

@@ -84,6 +84,8 @@ public:
     QString batteryVoltage = QStringLiteral("12.6V");
     // Bytes put before every answer line (cheap clones send NULs there).
     QByteArray linePrefix;
+    // Added before every answer, as a real adapter and the CAN bus take their time.
+    int latencyMs = 0;
 
     KLSimEngineEcu &engine() { return *m_engine; }
 

@@ -1,5 +1,7 @@
 #include "SimEcu.h"
 
+#include "DriveProfile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -41,7 +43,31 @@ QByteArray KLSimEcu::negative(quint8 service, quint8 nrc)
     return QByteArray::fromRawData("\x7F", 1) + char(service) + char(nrc);
 }
 
-KLSimEngineEcu::KLSimEngineEcu() : KLSimEcu(0x7E0, 0x7E8) {}
+KLSimEngineEcu::KLSimEngineEcu() : KLSimEcu(0x7E0, 0x7E8)
+{
+    // A warm engine idling, the car standing.
+    applyState(klSimEngineState(rpm, speedKmh, pedalPercent, baroKpa));
+}
+
+void KLSimEngineEcu::applyState(const KLSimEngineState &s)
+{
+    rpm = s.rpm;
+    speedKmh = s.speedKmh;
+    pedalPercent = int(std::lround(s.pedalPct));
+    loadPercent = int(std::lround(s.loadPct));
+    baroKpa = int(std::lround(s.baroKpa));
+    mapKpa = int(std::lround(s.mapKpa));
+    mafGramsPerSec = s.mafGramsPerSec;
+    railPressureKpa = int(std::lround(s.railKpa));
+    actualTorquePercent = int(std::lround(s.torquePct));
+    coolantC = int(std::lround(s.coolantC));
+    intakeAirC = int(std::lround(s.intakeAirC));
+}
+
+void KLSimEngineEcu::followDrive(std::function<double()> secondsNow)
+{
+    m_driveClock = std::move(secondsNow);
+}
 
 namespace {
 // A support bitmask: bit 7 of the first byte stands for PID base + 1, the last bit for base + 0x20
@@ -80,6 +106,8 @@ QByteArray withHead(quint8 service, quint8 pid, const QByteArray &data)
 
 std::optional<QByteArray> KLSimEngineEcu::respond(const QByteArray &request)
 {
+    if (m_driveClock)
+        applyState(klSimDriveAt(m_driveClock()));
     const quint8 service = quint8(request.at(0));
     const auto byte = [&](int i) { return i < request.size() ? quint8(request.at(i)) : quint8(0); };
     if (service == 0x01 && request.size() >= 2)
@@ -138,6 +166,8 @@ std::optional<QByteArray> KLSimEngineEcu::pidData(quint8 pid) const
         return bytes({int(std::lround(speedKmh))});
     case 0x0F:
         return bytes({intakeAirC + 40});
+    case 0x11: // the throttle valve follows the pedal
+        return bytes({percent(pedalPercent)});
     case 0x10: {
         const int raw = std::clamp(int(std::lround(mafGramsPerSec * 100.0)), 0, 0xFFFF);
         return bytes({raw >> 8, raw & 0xFF});

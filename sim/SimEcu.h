@@ -1,7 +1,10 @@
 #pragma once
+#include "EngineState.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <functional>
 #include <optional>
 
 // A control unit on the simulated CAN bus: takes a request payload, answers with a payload
@@ -61,6 +64,12 @@ public:
     QByteArray softwareVersion = "9971";
     bool answersVinDid = true; // older ECUs only give the VIN through mode 09
 
+    // Sets every engine figure from one engine state.
+    void applyState(const KLSimEngineState &state);
+    // From now on the engine plays the drive profile: before each request it takes the state at
+    // secondsNow() into the drive. An empty function stops following.
+    void followDrive(std::function<double()> secondsNow);
+
     // The Plexmap patch: five maps switched by RoutineControl FD.
     struct Plexmap {
         bool installed = true;
@@ -87,4 +96,7 @@ protected:
     std::optional<QByteArray> readDataByIdentifier(quint16 did) const;
     std::optional<QByteArray> routineControl(const QByteArray &request);
     QByteArray selectMap(int map, bool fd02Form);
+
+private:
+    std::function<double()> m_driveClock;
 };

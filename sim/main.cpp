@@ -1,8 +1,10 @@
 // kylith-sim: the simulated adapter on loopback, for trying the application by hand.
+#include "DriveProfile.h"
 #include "SimAdapter.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTextStream>
 
 int main(int argc, char *argv[])
@@ -26,6 +28,14 @@ int main(int argc, char *argv[])
                                   QStringLiteral("A patch that only speaks the FD02 routine form."));
     QCommandLineOption nulOption(QStringLiteral("nul-lines"),
                                  QStringLiteral("Put NUL bytes before every answer line, as cheap clones do."));
+    QCommandLineOption driveOption(QStringLiteral("drive"),
+                                   QStringLiteral("Play a repeating drive (idle, a full-throttle pull, a shift, a coast "
+                                                  "down, a pause) instead of the standing car."));
+    QCommandLineOption latencyOption(QStringLiteral("latency"),
+                                     QStringLiteral("Wait this many milliseconds before each answer, as a real adapter does."),
+                                     QStringLiteral("ms"), QStringLiteral("0"));
+    parser.addOption(driveOption);
+    parser.addOption(latencyOption);
     parser.addOption(portOption);
     parser.addOption(nulOption);
     parser.addOption(quietOption);
@@ -42,10 +52,22 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    const int latency = parser.value(latencyOption).toInt(&ok);
+    if (!ok || latency < 0) {
+        err << "kylith-sim: invalid latency " << parser.value(latencyOption) << Qt::endl;
+        return 2;
+    }
+
     KLSimAdapter sim;
     klSimBuildDefaultCar(sim);
+    sim.latencyMs = latency;
     if (parser.isSet(engineOffOption))
-        sim.engine().rpm = 0;
+        sim.engine().applyState(klSimEngineState(0, 0, 0));
+    QElapsedTimer driveClock;
+    if (parser.isSet(driveOption)) {
+        driveClock.start();
+        sim.engine().followDrive([&driveClock] { return double(driveClock.elapsed()) / 1000.0; });
+    }
     if (parser.isSet(unpatchedOption))
         sim.engine().plexmap.installed = false;
     if (parser.isSet(fd02Option))

@@ -12,6 +12,7 @@
 #include "store/FaultsFeature.h"
 #include "store/LiveFeature.h"
 #include "store/MapFeature.h"
+#include "store/PowerModel.h"
 #include "store/UpdateFeature.h"
 #include "theme/Haptics.h"
 #include "theme/ToastMessage.h"
@@ -24,8 +25,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class KLBleCentral;
+class QSettings;
 class KLVciTransport;
 class QNetworkAccessManager;
 
@@ -35,7 +38,7 @@ struct KLAppStoreEnvironment {
     std::function<std::unique_ptr<KLBleCentral>()> bleCentral; // default: the platform's Bluetooth
     std::shared_ptr<KLClock> clock;            // default: the system clock
     std::shared_ptr<KLHapticsBackend> haptics; // default: no haptics (desktop)
-    QString settingsFile;                      // default: the platform's preferences store
+    QString settingsFile;                      // an INI file; default: the platform's preferences store
     QUrl updateFeedUrl;                        // default: the maker's feed
     QNetworkAccessManager *network = nullptr;  // default: one of the store's own
 };
@@ -119,6 +122,18 @@ public:
     Q_INVOKABLE void startSelectMap(int slot);
     Q_INVOKABLE void startReleaseToSteeringWheelButtons() { releaseToSteeringWheelButtons(); }
 
+    // ---- live: the poll loop and the power model ----
+    static constexpr qint64 pollSleepMs = 25;  // between rounds
+    static constexpr qint64 pollPauseMs = 120; // looking again while another sequence owns the adapter
+    Q_INVOKABLE void toggleLivePolling();
+    Q_INVOKABLE void startLivePolling();
+    // The pedal in percent of its learnt travel (PID 49) or as read (PID 11).
+    void updateNormalizedPedal(double rawPct, bool isPid49);
+
+    // ---- records ----
+    // Publishes the profile and saves it; every edit of a screen comes through here.
+    void setDynoParams(const KLDynoParams &params);
+
     // ---- faults: module selection, scan and clear ----
     // A selected module is deselected unless it is the last one; an unselected one is selected.
     Q_INVOKABLE void toggleModuleSelection(int dest);
@@ -147,6 +162,30 @@ private:
     QString timeText() const;
     QCoro::Task<> hideToastLater(KLCancelToken token);
 
+    // live
+    void wireLiveValues();
+    QCoro::Task<> pollLoop(KLCancelToken token, quint64 generation);
+    enum class RoundEnd { done, yielded, linkEnded };
+    QCoro::Task<RoundEnd> pollRound(KLAdapterSession &session, int n, bool isShort);
+    bool fastSampling() const;
+    void speedStep(double speedKmh);
+    void learnBaroFromMap(double mapKpa);
+    void applyPolledMapStatus(const KLReadMapOutcome &outcome);
+    void recomputeLivePowerAndTorque();
+    // Each decoded OBD speed, for the road dyno and then the drag timer.
+    void dynoSampleStep(const QDateTime &t, double speedKmh, double rpm);
+    void dragObdSampleStep(const QDateTime &t, double speedKmh);
+
+    // records
+    void openSettings();
+    void loadStoredRecords();
+    std::optional<QByteArray> storedRecord(const QString &key) const;
+    void storeRecord(const QString &key, const std::optional<QByteArray> &json);
+    void saveDynoParams();
+    // The dyno and the drag timer call these after changing their list (cut to its limit).
+    void saveDynoRuns();
+    void saveDragRecords();
+
     // connection
     QCoro::Task<> completeConnect(QCoro::Task<KLConnectResult> connecting, KLTransportKind kind, QString failureTitle);
     QCoro::Task<> finishConnectionSetup(KLTransportKind kind, QString name);
@@ -157,9 +196,12 @@ private:
     struct LiveReading {
         std::optional<double> rpm;
         std::optional<double> speedKmh;
+        bool cut = false; // not every request went out: the link ended, or the adapter was wanted
     };
-    // One rpm and speed reading; each decoded value is published with its time stamp.
-    QCoro::Task<LiveReading> readRpmAndSpeed(KLAdapterSession &session, double timeout, bool logTraffic);
+    // One rpm and speed reading; each decoded value is published with its time stamp. With
+    // `yieldToExclusive` (the poll loop) no request goes out while another sequence wants the adapter.
+    QCoro::Task<LiveReading> readRpmAndSpeed(KLAdapterSession &session, double timeout, bool logTraffic,
+                                             bool yieldToExclusive = false);
     // The checks and feedback before a map routine; false when it must not run.
     bool beginMapRoutine(int slotValue);
     QCoro::Task<> runMapRoutine(int slotValue, QString cmd, std::optional<QString> fallbackCmd);
@@ -184,6 +226,7 @@ private:
     KLAppStoreEnvironment m_environment;
     std::shared_ptr<KLClock> m_clock;
     KLVciTransport *m_transport = nullptr;
+    std::unique_ptr<QSettings> m_settings;
 
     KLConnectionFeature m_connection;
     KLMapFeature m_map;
@@ -197,6 +240,10 @@ private:
     std::optional<KLToastMessage> m_activeToast;
     std::optional<KLCancelToken> m_toastTask;
     std::optional<KLCancelToken> m_pollTask;
+    // Numbers the poll loops: only the newest may mark polling stopped when it ends.
+    quint64 m_pollGeneration = 0;
+    std::vector<KLVelocitySample> m_liveVelWindow; // the last 1.2 s, oldest first
+    QList<double> m_gearRatioSamples;              // km/h per 1000 rpm, at most 8
     KLAdapterLease m_adapterLease;
     std::optional<quint64> m_rpmExpiryTimer;
 };

@@ -4,6 +4,8 @@
 #include "link/VciTransport.h"
 #include "store/TextLimits.h"
 
+#include <QSettings>
+
 namespace {
 struct TabInfo {
     const char *title;
@@ -57,11 +59,14 @@ KLAppStore::KLAppStore(KLAppStoreEnvironment environment, QObject *parent)
         KLHaptics::setBackend(m_environment.haptics);
     m_transport = new KLVciTransport(m_environment.bleCentral ? m_environment.bleCentral() : nullptr, this);
 
-    // 2. Stored records: none yet.
+    // 2. Stored records.
+    openSettings();
+    loadStoredRecords();
 
     // 3. Callbacks.
     wireTransportCallbacks();
     wireDerivedValues();
+    wireLiveValues();
 
     // 4. Start-up work.
     startStartupWork();

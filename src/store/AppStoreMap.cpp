@@ -132,9 +132,12 @@ void KLAppStore::showReadToast(const KLReadMapOutcome &outcome)
 // ---- zero-rpm probe --------------------------------------------------------------------------
 
 QCoro::Task<KLAppStore::LiveReading> KLAppStore::readRpmAndSpeed(KLAdapterSession &session, double timeout,
-                                                                  bool logTraffic)
+                                                                  bool logTraffic, bool yieldToExclusive)
 {
     LiveReading reading;
+    reading.cut = true;
+    if (yieldToExclusive && pausePollingForExclusiveCmd())
+        co_return reading;
     const auto rpmRaw = co_await session.ask(QString(P::cmdRpm), timeout, logTraffic);
     if (!rpmRaw)
         co_return reading;
@@ -142,9 +145,12 @@ QCoro::Task<KLAppStore::LiveReading> KLAppStore::readRpmAndSpeed(KLAdapterSessio
         m_live.setRpm(*reading.rpm);
         m_live.setLastValidRpmTime(m_clock->now());
     }
+    if (yieldToExclusive && pausePollingForExclusiveCmd())
+        co_return reading;
     const auto speedRaw = co_await session.ask(QString(P::cmdSpeed), timeout, logTraffic);
     if (!speedRaw)
         co_return reading;
+    reading.cut = false;
     if ((reading.speedKmh = P::decodeSpeedKmh(*speedRaw))) {
         m_live.setSpeedKmh(*reading.speedKmh);
         m_live.setLastValidSpeedTime(m_clock->now());

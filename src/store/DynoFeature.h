@@ -3,12 +3,14 @@
 #include "store/Feature.h"
 #include "store/RecordListModel.h"
 
+#include <functional>
+
 // store.dyno: the road dyno: its profile, the pull being recorded and the saved runs.
 class KLDynoFeature : public KLFeature
 {
     Q_OBJECT
     // The vehicle profile; screens write it field by field through the store, which saves each edit.
-    Q_PROPERTY(KLDynoParams dynoParams READ dynoParams NOTIFY dynoParamsChanged)
+    Q_PROPERTY(KLDynoParams dynoParams READ dynoParams WRITE editDynoParams NOTIFY dynoParamsChanged)
     Q_PROPERTY(KLDynoState dynoState READ dynoState NOTIFY dynoStateChanged)
     // Saved pulls, newest first.
     Q_PROPERTY(KLRecordListModelBase *savedDynoRuns READ savedDynoRunsModel CONSTANT)
@@ -18,6 +20,15 @@ public:
     static constexpr qsizetype savedRunsLimit = 20;
 
     const KLDynoParams &dynoParams() const { return m_dynoParams; }
+    // A screen's edit (QML writes the whole profile back for one field): the store publishes and
+    // saves it.
+    void editDynoParams(const KLDynoParams &value)
+    {
+        if (m_editParams)
+            m_editParams(value);
+        else
+            setDynoParams(value);
+    }
     const KLDynoState &dynoState() const { return m_dynoState; }
     const QList<KLDynoRun> &savedDynoRuns() const { return m_savedDynoRuns.items(); }
     KLRecordListModelBase *savedDynoRunsModel() { return &m_savedDynoRuns; }
@@ -34,6 +45,7 @@ private:
     void setDynoState(const KLDynoState &value) { assign(m_dynoState, value, &KLDynoFeature::dynoStateChanged); }
     void setSavedDynoRuns(const QList<KLDynoRun> &value) { m_savedDynoRuns.replace(value); }
 
+    std::function<void(const KLDynoParams &)> m_editParams;
     KLDynoParams m_dynoParams;
     KLDynoState m_dynoState;
     KLRecordListModel<KLDynoRun> m_savedDynoRuns;

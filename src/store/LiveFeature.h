@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+struct KLDynoParams;
+
 // store.live: the engine data of the poll loop and the power and torque model.
 class KLLiveFeature : public KLFeature
 {
@@ -37,8 +39,18 @@ class KLLiveFeature : public KLFeature
     Q_PROPERTY(QString livePowerSource READ livePowerSource NOTIFY livePowerSourceChanged)
     Q_PROPERTY(double liveGearKmhPer1000Rpm READ liveGearKmhPer1000Rpm NOTIFY liveGearKmhPer1000RpmChanged)
     Q_PROPERTY(bool liveGearAutoCalibrated READ liveGearAutoCalibrated NOTIFY liveGearAutoCalibratedChanged)
+
+    // Display conversions. The units are the vehicle profile's; a binding that calls
+    // displayPower() and the like also reads the unit it shows, so it follows a change of unit.
+    Q_PROPERTY(double boostBar READ boostBar NOTIFY boostBarChanged)
+    Q_PROPERTY(double railBar READ railBar NOTIFY railKpaChanged)
+    Q_PROPERTY(double liveTorqueNm READ liveTorqueNm NOTIFY liveComputedNmChanged)
+    Q_PROPERTY(QString powerUnit READ powerUnit NOTIFY displayUnitsChanged)
+    Q_PROPERTY(QString torqueUnit READ torqueUnit NOTIFY displayUnitsChanged)
+    Q_PROPERTY(QString boostUnit READ boostUnit NOTIFY displayUnitsChanged)
+    Q_PROPERTY(QString boostFormatString READ boostFormatString NOTIFY displayUnitsChanged)
 public:
-    using KLFeature::KLFeature;
+    explicit KLLiveFeature(QObject *parent = nullptr);
 
     bool isLivePolling() const { return m_isLivePolling; }
     double pollHz() const { return m_pollHz; }
@@ -71,6 +83,20 @@ public:
     double liveGearKmhPer1000Rpm() const { return m_liveGearKmhPer1000Rpm; }
     bool liveGearAutoCalibrated() const { return m_liveGearAutoCalibrated; }
 
+    double boostBar() const;
+    double railBar() const;
+    double liveTorqueNm() const { return m_liveComputedNm; }
+    const QString &powerUnit() const { return m_powerUnit; }
+    const QString &torqueUnit() const { return m_torqueUnit; }
+    const QString &boostUnit() const { return m_boostUnit; }
+    QString boostFormatString() const;
+    // From CV, Nm and bar to the profile's units.
+    Q_INVOKABLE double displayPower(double cv) const;
+    Q_INVOKABLE double displayTorque(double nm) const;
+    Q_INVOKABLE double displayBoost(double bar) const;
+    // displayBoost() formatted the way the screens show it.
+    Q_INVOKABLE QString boostText(double bar) const;
+
 signals:
     void isLivePollingChanged();
     void pollHzChanged();
@@ -102,6 +128,8 @@ signals:
     void livePowerSourceChanged();
     void liveGearKmhPer1000RpmChanged();
     void liveGearAutoCalibratedChanged();
+    void boostBarChanged();
+    void displayUnitsChanged();
 
 private:
     friend class KLAppStore;
@@ -137,6 +165,7 @@ private:
     void setLivePowerSource(const QString &value) { assign(m_livePowerSource, value, &KLLiveFeature::livePowerSourceChanged); }
     void setLiveGearKmhPer1000Rpm(double value) { assign(m_liveGearKmhPer1000Rpm, value, &KLLiveFeature::liveGearKmhPer1000RpmChanged); }
     void setLiveGearAutoCalibrated(bool value) { assign(m_liveGearAutoCalibrated, value, &KLLiveFeature::liveGearAutoCalibratedChanged); }
+    void setDisplayUnits(const KLDynoParams &profile);
 
     bool m_isLivePolling = false;
     double m_pollHz = 0; // poll rounds per second
@@ -168,4 +197,7 @@ private:
     QString m_livePowerSource = QStringLiteral("STANDBY");
     double m_liveGearKmhPer1000Rpm = 26.5;
     bool m_liveGearAutoCalibrated = false;
+    QString m_powerUnit = QStringLiteral("CV");
+    QString m_torqueUnit = QStringLiteral("Nm");
+    QString m_boostUnit = QStringLiteral("bar");
 };

@@ -159,7 +159,7 @@ private slots:
         auto a = transport->sendCommand(QStringLiteral("010C"), 2.0, false);
         auto b = transport->sendCommand(QStringLiteral("ATRV"), 2.0, false);
         auto c = transport->sendCommand(QStringLiteral("0100"), 2.0, false);
-        QCOMPARE(kltest::run(std::move(c)).value_or("<hung>"), QStringLiteral("41 00 98 3B 00 11"));
+        QCOMPARE(kltest::run(std::move(c)).value_or("<hung>"), QStringLiteral("41 00 98 3B 80 11"));
         QCOMPARE(kltest::run(std::move(a)).value_or("<hung>"), QStringLiteral("41 0C 0C 80"));
         QCOMPARE(kltest::run(std::move(b)).value_or("<hung>"), QStringLiteral("12.6V"));
         QCOMPARE(sim->commands(), (QStringList{"010C", "ATRV", "0100"}));

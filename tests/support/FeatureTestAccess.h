@@ -1,6 +1,7 @@
 #pragma once
 #include "store/ConnectionFeature.h"
 #include "store/DragFeature.h"
+#include "store/DynoFeature.h"
 #include "store/LiveFeature.h"
 #include "store/MapFeature.h"
 
@@ -19,4 +20,11 @@ struct KLFeatureTestAccess {
     static void setImmoLockedFlag(KLMapFeature &f, bool v) { f.setImmoLockedFlag(v); }
     static void setEepromPersisted(KLMapFeature &f, bool v) { f.setEepromPersisted(v); }
     static void setGpsSpeedKmh(KLDragFeature &f, double v) { f.setGpsSpeedKmh(v); }
+    static void setMapKpa(KLLiveFeature &f, double v) { f.setMapKpa(v); }
+    static void setBaroKpa(KLLiveFeature &f, double v) { f.setBaroKpa(v); }
+    static void setRailKpa(KLLiveFeature &f, double v) { f.setRailKpa(v); }
+    static void setLiveComputedNm(KLLiveFeature &f, double v) { f.setLiveComputedNm(v); }
+    static void setDynoState(KLDynoFeature &f, const KLDynoState &v) { f.setDynoState(v); }
+    static void setDragSource(KLDragFeature &f, KLDragSource v) { f.setDragSource(v); }
+    static void setDragState(KLDragFeature &f, const KLDragState &v) { f.setDragState(v); }
 };

@@ -22,6 +22,13 @@ public:
     // Moves time forward, firing every callback that falls due, in time order.
     void advance(qint64 ms);
     int pendingCount() const { return int(m_due.size()); }
+    // How far ahead the next callback falls due; nothing when none waits.
+    std::optional<qint64> nextDueInMs() const
+    {
+        if (m_due.empty())
+            return std::nullopt;
+        return m_due.begin()->first - m_elapsedMs;
+    }
 
 private:
     struct Entry {

@@ -16,6 +16,8 @@ bool KLStoreFixture::start()
     };
     env.clock = clock;
     env.haptics = haptics;
+    settingsDir = std::make_unique<QTemporaryDir>();
+    env.settingsFile = settingsFile();
     store = std::make_unique<KLAppStore>(env);
     toasts.clear();
     QObject::connect(store.get(), &KLAppStore::activeToastChanged, store.get(), [this] {
@@ -28,6 +30,7 @@ bool KLStoreFixture::start()
 void KLStoreFixture::stop()
 {
     store.reset();
+    settingsDir.reset();
     central = nullptr;
     sim.reset();
 }

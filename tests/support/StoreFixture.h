@@ -5,6 +5,7 @@
 #include "store/AppStore.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -28,10 +29,13 @@ public:
     std::unique_ptr<KLAppStore> store;
     KLFakeBleCentral *central = nullptr; // owned by the store's transport
     QStringList toasts;                  // every toast shown, "title | detail"
+    std::unique_ptr<QTemporaryDir> settingsDir; // a fresh preferences store per start
 
     // Starts the simulator on 127.0.0.1 and builds the store; false when the simulator cannot listen.
     bool start();
     void stop();
+
+    QString settingsFile() const { return settingsDir->filePath(QStringLiteral("settings.ini")); }
 
     KLSimEngineEcu &ecu() { return sim->engine(); }
     KLConnectionFeature &connection() { return *store->connection(); }

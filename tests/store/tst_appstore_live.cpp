@@ -1,0 +1,351 @@
+// The live poll loop against the simulated engine, on a manual clock: the loop only moves on from
+// its sleeps when the test lets the time pass.
+#include "DriveProfile.h"
+#include "FeatureTestAccess.h"
+#include "StoreFixture.h"
+
+#include <QTest>
+
+using H = KLHapticKind;
+using A = KLFeatureTestAccess;
+
+namespace {
+// The requests of round n when PID 62 is asked and the pedal is read from `pedal`.
+QStringList fullRound(int n, bool pid62, const QString &pedal = QStringLiteral("0149"))
+{
+    QStringList r{"010C", "010D", "010B", "0110", "0104", "0123", pedal};
+    if (pid62)
+        r << "0162";
+    if (n % 4 == 0)
+        r << "0105" << "010F";
+    if (n % 12 == 0)
+        r << "ATRV" << "0133" << "22FD01";
+    return r;
+}
+
+QCoro::Task<> holdLease(KLAdapterLease &lease, std::optional<KLAdapterLease::Guard> &out)
+{
+    out = co_await lease.acquire();
+}
+} // namespace
+
+class TestAppStoreLive : public QObject
+{
+    Q_OBJECT
+
+    KLStoreFixture f;
+    KLAppStore *store = nullptr;
+    KLSimAdapter *sim = nullptr;
+    KLManualClock *clock = nullptr;
+
+    KLLiveFeature &live() { return f.live(); }
+
+    // A sleep of the loop is due (between rounds, or waiting for the adapter); the toast's is longer.
+    bool loopAsleep() const
+    {
+        const auto due = clock->nextDueInMs();
+        return due && *due <= KLAppStore::pollPauseMs;
+    }
+    // Waits until the loop sleeps, then lets `ms` pass (at least its sleep).
+    bool passSleep(qint64 ms = 0)
+    {
+        if (!kltest::waitUntil([this] { return loopAsleep(); }, kltest::operationTimeoutMs))
+            return false;
+        clock->advance(std::max(ms, *clock->nextDueInMs()));
+        return true;
+    }
+    // Runs rounds 0 .. count - 1 from a fresh start and waits for the last to end.
+    bool runRounds(int count)
+    {
+        store->startLivePolling();
+        for (int i = 1; i < count; ++i)
+            if (!passSleep())
+                return false;
+        return kltest::waitUntil([this] { return loopAsleep(); }, kltest::operationTimeoutMs);
+    }
+    // The simulator's commands cut into rounds, each starting with its rpm request.
+    QList<QStringList> rounds() const
+    {
+        QList<QStringList> out;
+        for (const QString &cmd : sim->commands()) {
+            if (cmd == QLatin1String("010C"))
+                out.append(QStringList());
+            if (!out.isEmpty())
+                out.last() << cmd;
+        }
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(f.start());
+        store = f.store.get();
+        sim = f.sim.get();
+        clock = f.clock.get();
+    }
+    void cleanup() { f.stop(); }
+
+    void startOfflineOnlyToasts()
+    {
+        store->toggleLivePolling();
+        QCOMPARE(f.toasts, QStringList{"Adapter Offline | Connect your Vgate vLinker MC+ or ELM327 first"});
+        QCOMPARE(f.toastTone(), KLToastMessage::Tone::warn);
+        QVERIFY(f.haptics->fired.isEmpty());
+        QVERIFY(!live().isLivePolling());
+        QVERIFY(!loopAsleep());
+    }
+
+    // PID 62 unanswered: asked in rounds 0 and 1 only.
+    void requestOrderOfRounds()
+    {
+        QVERIFY(f.connectAndSetUp());
+        sim->script(QStringLiteral("0162"), KLSimReply::fixed(QStringLiteral("NO DATA")));
+        QVERIFY(runRounds(13));
+        const auto r = rounds();
+        QCOMPARE(r.size(), 13);
+        QCOMPARE(r[0], fullRound(0, true));
+        QCOMPARE(r[1], fullRound(1, true));
+        QCOMPARE(r[2], fullRound(2, false));
+        QCOMPARE(r[3], fullRound(3, false));
+        QCOMPARE(r[4], fullRound(4, false));
+        QCOMPARE(r[12], fullRound(12, false));
+        QVERIFY(!live().torqueFromPid62());
+
+        // What the standing car's rounds published.
+        QCOMPARE(live().rpm(), 820.0);
+        QVERIFY(live().hasLiveMaf() && live().hasLiveLoad04());
+        QCOMPARE(live().coolantC(), 86.0);
+        QCOMPARE(live().batteryVolts(), 12.6);
+        QCOMPARE(live().pedalPct(), 0.0);
+        QCOMPARE(live().livePowerSource(), QStringLiteral("IDLE"));
+        QCOMPARE(live().pollHz(), 40.0); // one round per 25 ms sleep on the manual clock
+        QVERIFY(store->map()->plexmapPatchDetected().value_or(false));
+        // The poll loop talks to the adapter without logging.
+        for (const auto &line : f.connection().consoleLog())
+            QVERIFY(line.text != QLatin1String("010B"));
+    }
+
+    void shortRounds_data()
+    {
+        QTest::addColumn<int>("dyno");     // KLDynoState::Kind
+        QTest::addColumn<int>("dragSource");
+        QTest::addColumn<int>("drag");     // KLDragState::Kind
+        QTest::addColumn<bool>("isShort");
+        using D = KLDynoState::Kind;
+        using G = KLDragState::Kind;
+        const int gps = int(KLDragSource::gps), obd = int(KLDragSource::obd);
+        QTest::newRow("dyno armed") << int(D::armed) << gps << int(G::idle) << true;
+        QTest::newRow("dyno recording") << int(D::recording) << gps << int(G::idle) << true;
+        QTest::newRow("dyno completed") << int(D::completed) << gps << int(G::idle) << false;
+        QTest::newRow("OBD drag armed") << int(D::idle) << obd << int(G::armed) << true;
+        QTest::newRow("OBD drag finished") << int(D::idle) << obd << int(G::finished) << true;
+        QTest::newRow("OBD drag idle") << int(D::idle) << obd << int(G::idle) << false;
+        QTest::newRow("GPS drag running") << int(D::idle) << gps << int(G::running) << false;
+    }
+    void shortRounds()
+    {
+        QFETCH(int, dyno);
+        QFETCH(int, dragSource);
+        QFETCH(int, drag);
+        QFETCH(bool, isShort);
+        QVERIFY(f.connectAndSetUp());
+        A::setDynoState(*store->dyno(), {KLDynoState::Kind(dyno), 3});
+        A::setDragSource(*store->drag(), KLDragSource(dragSource));
+        A::setDragState(*store->drag(), {KLDragState::Kind(drag), {}, 1.0});
+        QVERIFY(runRounds(2));
+        const QStringList shortRound{"010C", "010D"};
+        QCOMPARE(rounds(), (QList<QStringList>{isShort ? shortRound : fullRound(0, true),
+                                               isShort ? shortRound : fullRound(1, true)}));
+    }
+
+    void pedalSwitchesToThrottleInRound2_data()
+    {
+        QTest::addColumn<bool>("answeredInRound2");
+        QTest::newRow("PID 49 unanswered in round 2") << false;
+        QTest::newRow("PID 49 answered in round 2") << true;
+    }
+    void pedalSwitchesToThrottleInRound2()
+    {
+        QFETCH(bool, answeredInRound2);
+        QVERIFY(f.connectAndSetUp());
+        f.ecu().setResponse(QByteArray::fromHex("0149"), std::nullopt); // NO DATA
+        f.ecu().pedalPercent = 40;
+        QVERIFY(runRounds(2));
+        QVERIFY(live().usesPid49Pedal());
+        if (answeredInRound2)
+            f.ecu().clearResponses();
+        QVERIFY(passSleep());
+        QVERIFY(passSleep());
+        QVERIFY(kltest::waitUntil([this] { return loopAsleep(); }, kltest::operationTimeoutMs));
+        const auto r = rounds();
+        QCOMPARE(r.size(), 4);
+        QCOMPARE(r[2].at(6), QStringLiteral("0149"));
+        QCOMPARE(r[3].at(6), answeredInRound2 ? QStringLiteral("0149") : QStringLiteral("0111"));
+        QCOMPARE(live().usesPid49Pedal(), answeredInRound2);
+        if (answeredInRound2) {
+            // 40 % raw over the learnt 14.9-84.5 % travel.
+            QVERIFY(std::abs(live().pedalPct() - (40.0 - 14.9) / 69.6 * 100) < 1.0);
+        } else {
+            QCOMPARE(live().pedalRawMinPct(), 0.0);
+            QCOMPARE(live().pedalRawMaxPct(), 100.0);
+            QVERIFY(std::abs(live().pedalPct() - 40.0) < 0.5); // the throttle PID as it reads
+        }
+    }
+
+    void pedalNormalisation_data()
+    {
+        QTest::addColumn<double>("raw");
+        QTest::addColumn<bool>("pid49");
+        QTest::addColumn<double>("pct");
+        QTest::newRow("20 % of 14.9-84.5") << 20.0 << true << 7.3276;
+        QTest::newRow("15.4: below 0.8 is 0") << 15.4 << true << 0.0;
+        QTest::newRow("84.5: full") << 84.5 << true << 100.0;
+        QTest::newRow("PID 11 as read") << 37.0 << false << 37.0;
+        QTest::newRow("PID 11 capped") << 120.0 << false << 100.0;
+    }
+    void pedalNormalisation()
+    {
+        QFETCH(double, raw);
+        QFETCH(bool, pid49);
+        QFETCH(double, pct);
+        store->updateNormalizedPedal(raw, pid49);
+        QVERIFY2(std::abs(live().pedalPct() - pct) < 1e-3, qPrintable(QString::number(live().pedalPct())));
+        QCOMPARE(live().pedalRawPct(), raw);
+    }
+
+    // A sequence that owns the adapter stops the round at once: nothing of the loop goes out
+    // while it holds the lease, and the loop goes on with a new round afterwards.
+    void noRequestWhileTheLeaseIsHeld()
+    {
+        QVERIFY(f.connectAndSetUp());
+        std::optional<KLAdapterLease::Guard> lease;
+        std::optional<QCoro::Task<>> taking;
+        connect(sim, &KLSimAdapter::commandReceived, this, [&](const QString &cmd) {
+            if (cmd == QLatin1String("0110") && !taking)
+                taking.emplace(holdLease(store->adapterLease(), lease));
+        });
+        store->startLivePolling();
+        QVERIFY(kltest::waitUntil([&] { return lease.has_value(); }, kltest::operationTimeoutMs));
+        QVERIFY(store->pausePollingForExclusiveCmd());
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(passSleep());
+        QCOMPARE(sim->commands(), (QStringList{"010C", "010D", "010B", "0110"}));
+        QVERIFY(live().isLivePolling());
+
+        lease.reset();
+        QVERIFY(passSleep());
+        QVERIFY(kltest::waitUntil([&] { return rounds().size() == 2 && loopAsleep(); }, kltest::operationTimeoutMs));
+        QCOMPARE(rounds().last(), fullRound(1, true));
+    }
+
+    void startTwiceIsOneLoop()
+    {
+        QVERIFY(f.connectAndSetUp());
+        store->startLivePolling();
+        store->toggleLivePolling(); // running: stops
+        QVERIFY(!live().isLivePolling());
+        store->startLivePolling();
+        store->startLivePolling();
+        QCOMPARE(f.haptics->fired, (QList<H>{H::tap, H::tap}));
+        QVERIFY(live().isLivePolling());
+        // Round 0 of the stopped loop and of the running one, then one round per sleep.
+        QVERIFY(kltest::waitUntil([&] { return rounds().size() == 2 && loopAsleep(); }, kltest::operationTimeoutMs));
+        QVERIFY(passSleep());
+        QVERIFY(kltest::waitUntil([&] { return loopAsleep(); }, kltest::operationTimeoutMs));
+        QCOMPARE(rounds().size(), 3);
+        QCOMPARE(rounds().last(), fullRound(1, true));
+    }
+
+    // A stop and a start while the old loop is inside a round: the old loop finishes that round
+    // and ends, and its end must not mark the new loop stopped.
+    void stopAndStartAtOnce()
+    {
+        QVERIFY(f.connectAndSetUp());
+        bool restarted = false;
+        connect(sim, &KLSimAdapter::commandReceived, this, [&](const QString &cmd) {
+            if (cmd == QLatin1String("0123") && !restarted) {
+                restarted = true;
+                store->stopLivePolling();
+                store->startLivePolling();
+            }
+        });
+        store->startLivePolling();
+        // The old loop's round 0 and the new loop's round 0 both end; the old loop then ends.
+        QVERIFY(kltest::waitUntil([&] { return sim->commands().count(QStringLiteral("0162")) == 2 && loopAsleep(); },
+                                  kltest::operationTimeoutMs));
+        QVERIFY(live().isLivePolling());
+        for (int round = 1; round <= 3; ++round) {
+            const qsizetype before = rounds().size();
+            QVERIFY(passSleep());
+            QVERIFY(kltest::waitUntil([&] { return loopAsleep(); }, kltest::operationTimeoutMs));
+            QCOMPARE(rounds().size(), before + 1); // exactly one loop left
+            QCOMPARE(rounds().last(), fullRound(round, true));
+            QVERIFY(live().isLivePolling());
+        }
+        // And it still stops: its sleep ends at once and no other follows.
+        store->stopLivePolling();
+        QVERIFY(!loopAsleep());
+        const qsizetype sent = sim->commands().size();
+        kltest::spin(20);
+        QCOMPARE(sim->commands().size(), sent);
+    }
+
+    void linkDropsMidRound()
+    {
+        QVERIFY(f.connectAndSetUp());
+        KLSimReply drop;
+        drop.closeMidAnswer = true;
+        sim->script(QStringLiteral("0104"), drop);
+        store->startLivePolling();
+        QVERIFY(kltest::waitUntil([&] { return !live().isLivePolling(); }, kltest::operationTimeoutMs));
+        QVERIFY(kltest::waitUntil([&] { return f.toastTitle() == QLatin1String("Adapter Disconnected"); },
+                                  kltest::operationTimeoutMs));
+        QCOMPARE(live().pollHz(), 0.0);
+        QCOMPARE(sim->commands().last(), QStringLiteral("0104"));
+
+        // Nothing of the old loop is left in the way of a new one.
+        sim->clearScripts();
+        QVERIFY(f.connectAndSetUp());
+        QVERIFY(runRounds(1));
+        QVERIFY(live().isLivePolling());
+        QCOMPARE(rounds().last(), fullRound(0, true));
+    }
+
+    void gearLearningAndWindow()
+    {
+        // Speed 53 km/h at 2000 rpm: 26.5 km/h per 1000 rpm.
+        QVERIFY(f.connectAndSetUp());
+        f.ecu().applyState(klSimEngineState(2000, 53, 30));
+        QVERIFY(runRounds(3));
+        QVERIFY(live().liveGearAutoCalibrated());
+        QCOMPARE(live().liveGearKmhPer1000Rpm(), 26.5);
+        // A jump of 15 %: the new ratio alone.
+        f.ecu().applyState(klSimEngineState(2000, 61, 30));
+        QVERIFY(passSleep());
+        QVERIFY(kltest::waitUntil([&] { return loopAsleep(); }, kltest::operationTimeoutMs));
+        QCOMPARE(live().liveGearKmhPer1000Rpm(), 30.5);
+    }
+
+    // The drive's full-throttle pull gives a physics figure of a plausible size; the gear is
+    // learnt from it.
+    void pullOfTheDrive()
+    {
+        QVERIFY(f.connectAndSetUp());
+        const QDateTime start = clock->now();
+        const double offset = KLSimDrivePhases::pull - 0.5;
+        f.ecu().followDrive([&] { return offset + double(start.msecsTo(clock->now())) / 1000.0; });
+        store->startLivePolling();
+        for (int i = 0; i < 40; ++i) // 4 s of the pull, a round every 100 ms
+            QVERIFY(passSleep(100));
+        QVERIFY(kltest::waitUntil([&] { return loopAsleep(); }, kltest::operationTimeoutMs));
+        QVERIFY(std::abs(live().liveGearKmhPer1000Rpm() - klSimDrivePullGearKmhPer1000) < 0.5);
+        QCOMPARE(live().livePowerSource(), QStringLiteral("PHYS 1990kg"));
+        QVERIFY2(live().livePowerCv() > 100 && live().livePowerCv() < 300, qPrintable(QString::number(live().livePowerCv())));
+        QVERIFY(live().liveComputedNm() > 250 && live().liveComputedNm() < 700);
+        QVERIFY(live().boostBar() > 1.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppStoreLive)
+#include "tst_appstore_live.moc"
