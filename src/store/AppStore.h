@@ -171,6 +171,14 @@ public:
     QCoro::Task<> checkForUpdates(bool manual);
     Q_INVOKABLE void startCheckForUpdates(bool manual) { checkForUpdates(manual); }
 
+    // ---- faults: module selection, scan and clear ----
+    // A selected module is deselected unless it is the last one; an unselected one is selected.
+    Q_INVOKABLE void toggleModuleSelection(int dest);
+    QCoro::Task<> readFaultCodes();
+    QCoro::Task<> clearAllModulesFaults();
+    Q_INVOKABLE void startReadFaultCodes() { readFaultCodes(); }
+    Q_INVOKABLE void startClearAllModulesFaults() { clearAllModulesFaults(); }
+
 signals:
     void selectedTabChanged();
     void activeToastChanged();
@@ -262,6 +270,12 @@ private:
     void publishDragTimer();
     void updateCurrentDragSpeed();
     bool dragSpeedIsFresh() const;
+
+    // faults
+    // The scan's last restore of the engine set-up; the session (and the adapter) ends with it.
+    QCoro::Task<> finishFaultScan(KLAdapterSession session);
+    // The settling wait before a fault operation's first command; false when the store went away.
+    QCoro::Task<bool> settleBeforeFaultWork();
 
     // Set first in the destructor: a task resuming after that ends without touching the store.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -157,7 +157,9 @@ void KLAppStore::handleDisconnect(const QString &reason)
 
 void KLAppStore::handleLog(const QString &direction, const QString &text)
 {
-    m_connection.m_consoleLog.append(KLConsoleEntry(timeText(), direction, KLTextLimits::clip(text, KLTextLimits::consoleLine)));
+    const KLConsoleEntry entry(timeText(), direction, KLTextLimits::clip(text, KLTextLimits::consoleLine));
+    m_connection.m_consoleLog.append(entry);
+    m_faults.captureLogLine(entry);
 }
 
 QString KLAppStore::timeText() const
