@@ -76,7 +76,7 @@ private slots:
     void init()
     {
         QVERIFY(f.start());
-        f.ecu().rpm = 0; // the engine is off: the lock may be armed
+        f.ecu().rpm = 820; // idling until the user stops it for the lock
         engine = std::make_unique<QQmlApplicationEngine>();
         QVERIFY(klLoadContentView(*engine, *f.store));
         engine->singletonInstance<KLUiSupport *>(qmlTypeId("Kylith.Ui", 1, 0, "Ui"))->setAnimationsEnabled(false);
@@ -114,12 +114,13 @@ private slots:
         QCOMPARE(item(QStringLiteral("headerFigure"))->property("text").toString(), QStringLiteral("MAP 3"));
         QCOMPARE(f.ecu().plexmap.activeMap, 3);
 
-        // MAP 5: Verify the standstill, open the sheet from the card, tick, arm.
-        if (!f.map().canArmImmoLock()) {
-            tap(item(QStringLiteral("verifyButton")));
-            QVERIFY(kltest::waitUntil([this] { return f.map().canArmImmoLock(); }, kltest::operationTimeoutMs));
-        }
-        QVERIFY(kltest::waitUntil([this] { return item(QStringLiteral("verifyButton")) == nullptr; }, kltest::operationTimeoutMs));
+        // MAP 5: the engine is stopped; Verify the standstill, open the sheet from the card, tick, arm.
+        QVERIFY(item(QStringLiteral("verifyButton"))); // it ran while we switched: no standstill yet
+        QVERIFY(!f.map().canArmImmoLock());
+        f.ecu().rpm = 0;
+        tap(item(QStringLiteral("verifyButton")));
+        QVERIFY(kltest::waitUntil([this] { return f.map().canArmImmoLock(); }, kltest::operationTimeoutMs));
+        QVERIFY(kltest::waitUntil([this] { return item(QStringLiteral("verifyButton")) == nullptr; }, 5000));
         tap(item(QStringLiteral("lockCard")));
         QVERIFY(kltest::waitUntil([this] { return screen()->property("showImmoConfirmSheet").toBool(); }, 5000));
         QVERIFY(kltest::waitUntil([this] { return item(QStringLiteral("step1Box")) != nullptr; }, 5000));
