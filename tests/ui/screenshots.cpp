@@ -239,6 +239,7 @@ int main(int argc, char *argv[])
     ok &= save(window, dir, QStringLiteral("connect-linked-update-banner"));
     A::setAvailableUpdate(*store.update(), std::nullopt);
     A::setIsConnected(*store.connection(), false);
+    A::setConnectedKind(*store.connection(), KLTransportKind::none);
     A::setIsConnecting(*store.connection(), true);
     ok &= save(window, dir, QStringLiteral("connect-connecting"));
     A::setIsConnecting(*store.connection(), false);
