@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using Tone = KLToastMessage::Tone;
 using H = KLHapticKind;
@@ -285,6 +286,71 @@ private slots:
                               "ATCAF1", "ATH1", "ATAL", "ATST32", "ATSP6", "ATSH7E0", "ATCRA7E8", "STFAC", "3101FD03"}));
         QCOMPARE(store->map()->appliedMapSlot(), std::optional<int>(3));
         QCOMPARE(sim->interruptCount(), 0);
+    }
+
+    // The poll loop runs on through a scan, but none of its requests reaches the adapter from the
+    // scan's first command to the end of its clean-up: a "010C" there would go out as a raw frame.
+    void noPollRequestWhileTheScanOwnsTheAdapter()
+    {
+        connectTheCar();
+        select({0x03, 0x17});
+        const auto isPoll = [](const QString &cmd) {
+            static const QRegularExpression mode01(QStringLiteral("^01[0-9A-F]{2}$"));
+            return mode01.match(cmd).hasMatch();
+        };
+        const auto scanDone = [this] {
+            return !faults->isScanningFaults() && !faults->isClearingFaults() && !store->pausePollingForExclusiveCmd();
+        };
+        // The scan starts in the middle of a full round, which at this latency outlasts the
+        // scan's settling wait: the rest of that round must not follow the scan's first command.
+        sim->latencyMs = 40;
+        const qsizetype pollStart = sim->commands().size();
+        bool started = false;
+        connect(sim, &KLSimAdapter::commandReceived, this, [&](const QString &cmd) {
+            if (cmd == QLatin1String("010B") && !started) {
+                started = true;
+                QTimer::singleShot(0, store, [this] { store->startReadFaultCodes(); });
+            }
+        });
+        store->startLivePolling();
+        QVERIFY(kltest::waitUntil([&] { return started && faults->isScanningFaults(); }, kltest::operationTimeoutMs));
+        // Keep waking the loop (it sleeps on the test clock) until the scan has cleaned up.
+        int wakes = 0;
+        QVERIFY(kltest::waitUntil(
+            [&] {
+                if (const auto due = f.clock->nextDueInMs(); due && *due <= KLAppStore::pollPauseMs) {
+                    f.clock->advance(*due);
+                    ++wakes;
+                }
+                return scanDone();
+            },
+            scanTimeoutMs));
+        QVERIFY(wakes > 2); // the loop did look while the scan ran
+        QVERIFY(f.live().isLivePolling());
+
+        const QStringList sent = sim->commands().mid(pollStart);
+        qsizetype first = -1, last = -1;
+        for (qsizetype i = 0; i < sent.size(); ++i)
+            if (!isPoll(sent[i]) && sent[i] != QLatin1String("ATRV")) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        QVERIFY(first >= 0);
+        QCOMPARE(sent.at(last), QStringLiteral("STFAC")); // the clean-up's restore ends the scan
+        for (qsizetype i = first; i <= last; ++i)
+            QVERIFY2(!isPoll(sent[i]), qPrintable(sent[i] + QStringLiteral(" sent during the scan")));
+
+        // Afterwards the loop polls again.
+        QVERIFY(kltest::waitUntil(
+            [&] {
+                if (const auto due = f.clock->nextDueInMs(); due && *due <= KLAppStore::pollPauseMs)
+                    f.clock->advance(*due);
+                return sim->commands().size() > pollStart + last + 1 && isPoll(sim->commands().last());
+            },
+            kltest::operationTimeoutMs));
+        store->stopLivePolling();
+        sim->latencyMs = 0;
     }
 
     void linkDropsMidScan()
