@@ -140,7 +140,7 @@ Window {
         // qmllint disable unqualified
         Component { id: connectScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.connect } }
         Component { id: mapScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.map } }
-        Component { id: liveScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.live } }
+        Component { id: liveScreen; DaduView { store: root.store } }
         Component { id: dynoScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.dyno } }
         Component { id: dragScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.drag } }
         Component { id: faultsScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.faults } }

@@ -1,10 +1,13 @@
 #include "ui/UiSupport.h"
 
 #include "link/CFormat.h"
+#include "link/MapTypes.h"
 #include "store/UpdateFeature.h"
 #include "theme/Haptics.h"
 
 #include <QHash>
+
+#include <cmath>
 
 namespace {
 // System symbol → Material Icons glyph of the same meaning (code points of the icon font).
@@ -26,6 +29,11 @@ const QHash<QString, char16_t> &glyphs()
         {QStringLiteral("exclamationmark.triangle"), 0xf083},          // warning_amber
         // update sheet
         {QStringLiteral("arrow.down.circle.fill"), 0xf000}, // download_for_offline
+        // dadu screen
+        {QStringLiteral("pause.fill"), 0xe034},            // pause
+        {QStringLiteral("play.fill"), 0xe037},             // play_arrow
+        {QStringLiteral("lock.shield.fill"), 0xe32a},      // security
+        {QStringLiteral("thermometer.snowflake"), 0xeb3b}, // ac_unit
     };
     return table;
 }
@@ -80,4 +88,23 @@ void KLUiSupport::setAnimationsEnabled(bool value)
         return;
     m_animationsEnabled = value;
     emit animationsEnabledChanged();
+}
+
+QString KLUiSupport::truncated(double value)
+{
+    if (!std::isfinite(value) || std::abs(value) >= 1e15)
+        return QStringLiteral("—");
+    const double whole = std::trunc(value);
+    return klFormat("%.0f", whole == 0 ? 0.0 : whole); // no "-0"
+}
+
+QVariantMap KLUiSupport::mapSlot(int raw)
+{
+    const auto slot = KLMapSlots::fromRawValue(raw);
+    if (!slot)
+        return {};
+    return {{QStringLiteral("rawValue"), raw},
+            {QStringLiteral("code"), KLMapSlots::code(*slot)},
+            {QStringLiteral("shortCode"), KLMapSlots::shortCode(*slot)},
+            {QStringLiteral("title"), KLMapSlots::title(*slot)}};
 }

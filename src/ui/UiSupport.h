@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QtQml/qqml.h>
 
 // What screens need from C++ beyond the store and the theme: the one table from system symbol
@@ -25,6 +26,12 @@ public:
 
     // printf "%.<decimals>f" in the C locale: "." as separator, no grouping.
     Q_INVOKABLE static QString fixed(double value, int decimals);
+    // A Double shown as a whole number: truncated toward zero, plain digits ("—" when it is
+    // no number or too large for one).
+    Q_INVOKABLE static QString truncated(double value);
+    // A calibration slot's texts (code, shortCode, title) by its number; empty for a number
+    // that is no slot.
+    Q_INVOKABLE static QVariantMap mapSlot(int raw);
     // The colour with its opacity multiplied by the given one.
     Q_INVOKABLE static QColor withOpacity(const QColor &colour, double opacity);
     // The download link may be handed to the system (https with a host).

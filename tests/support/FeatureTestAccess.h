@@ -31,4 +31,16 @@ struct KLFeatureTestAccess {
     static void setDragState(KLDragFeature &f, const KLDragState &v) { f.setDragState(v); }
     static void setUpdateTimeoutMs(KLUpdateFeature &f, int ms) { f.m_timeoutMs = ms; }
     static void setAvailableUpdate(KLUpdateFeature &f, const std::optional<KLAppUpdateInfo> &v) { f.setAvailableUpdate(v); }
+    // The Dadu screen's states.
+    static void setIatC(KLLiveFeature &f, double v) { f.setIatC(v); }
+    static void setMafGramsPerSec(KLLiveFeature &f, double v) { f.setMafGramsPerSec(v); }
+    static void setPedalPct(KLLiveFeature &f, double v) { f.setPedalPct(v); }
+    static void setPedalRawPct(KLLiveFeature &f, double v) { f.setPedalRawPct(v); }
+    static void setUsesPid49Pedal(KLLiveFeature &f, bool v) { f.setUsesPid49Pedal(v); }
+    static void setLivePowerCv(KLLiveFeature &f, double v) { f.setLivePowerCv(v); }
+    static void setLivePowerSource(KLLiveFeature &f, const QString &v) { f.setLivePowerSource(v); }
+    static void setColdEngineCapped(KLMapFeature &f, bool v) { f.setColdEngineCapped(v); }
+    static void setRpmConfirmedZero(KLMapFeature &f, bool v) { f.setRpmConfirmedZero(v); }
+    // Holds the map's busy flag (isSwitchingMap) while the returned hold lives.
+    static KLBusyCounter::Hold holdMapOperation(KLMapFeature &f) { return f.operations().hold(); }
 };

@@ -14,10 +14,12 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -31,6 +33,17 @@ void settle(int ms = 30)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// By the visual tree: a loaded screen's items are not QObject children of the window.
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
 }
 
 bool save(QQuickWindow *window, const QDir &dir, const QString &name)
@@ -133,6 +146,70 @@ int main(int argc, char *argv[])
     }
     A::setAppliedMapSlot(*store.map(), 2);
     A::setRpm(*store.live(), 0);
+
+    // The Dadu screen: polling at idle, under full load (top and scrolled to the tiles), paused
+    // with a cold engine.
+    {
+        auto &live = *store.live();
+        // To the end of the screen, or back to its top.
+        const auto scrollToEnd = [&](bool end) {
+            if (QQuickItem *view = findItem(window->contentItem(), QStringLiteral("daduView")))
+                view->setProperty("contentY", end ? std::max(0.0, view->property("contentHeight").toDouble() - view->height()) : 0.0);
+        };
+        A::setIsLivePolling(live, true);
+        A::setPollHz(live, 7.4);
+        A::setRpm(live, 820);
+        A::setSpeedKmh(live, 0);
+        A::setMapKpa(live, 103);
+        A::setBaroKpa(live, 101.3);
+        A::setRailKpa(live, 29000);
+        A::setCoolantC(live, 88);
+        A::setIatC(live, 31);
+        A::setMafGramsPerSec(live, 9.8);
+        A::setPedalPct(live, 0);
+        A::setUsesPid49Pedal(live, true);
+        A::setPedalRawPct(live, 14.9);
+        A::setBatteryVolts(live, 14.1);
+        A::setLivePowerCv(live, 4);
+        A::setLiveComputedNm(live, 35);
+        A::setLivePowerSource(live, QStringLiteral("MAF LIVE"));
+        ok &= save(window, dir, QStringLiteral("dadu-polling-idle"));
+
+        A::setAppliedMapSlot(*store.map(), 4);
+        A::setRpm(live, 3900);
+        A::setSpeedKmh(live, 117);
+        A::setMapKpa(live, 331);
+        A::setRailKpa(live, 178000);
+        A::setCoolantC(live, 106);
+        A::setIatC(live, 67);
+        A::setMafGramsPerSec(live, 212.4);
+        A::setPedalPct(live, 100);
+        A::setPedalRawPct(live, 82.7);
+        A::setBatteryVolts(live, 11.6);
+        A::setLivePowerCv(live, 268);
+        A::setLiveComputedNm(live, 492);
+        A::setLivePowerSource(live, QStringLiteral("PHYS 1990kg"));
+        ok &= save(window, dir, QStringLiteral("dadu-full-load"));
+        scrollToEnd(true);
+        ok &= save(window, dir, QStringLiteral("dadu-full-load-tiles"));
+        scrollToEnd(false);
+
+        A::setIsLivePolling(live, false);
+        A::setAppliedMapSlot(*store.map(), 2);
+        A::setColdEngineCapped(*store.map(), true);
+        A::setRpm(live, 0);
+        A::setSpeedKmh(live, 0);
+        A::setMapKpa(live, 101.3);
+        A::setLivePowerCv(live, 0);
+        A::setLiveComputedNm(live, 0);
+        A::setCoolantC(live, 42);
+        A::setIatC(live, 12);
+        A::setBatteryVolts(live, 12.4);
+        A::setRpmConfirmedZero(*store.map(), true); // after the rpm, which clears it
+        ok &= save(window, dir, QStringLiteral("dadu-paused-cold"));
+        A::setColdEngineCapped(*store.map(), false);
+        A::setRpmConfirmedZero(*store.map(), false);
+    }
 
     // A toast of each tone, over the Connect tab.
     store.setSelectedTab(KLAppStore::Tab::connect);

@@ -8,6 +8,7 @@
 #include "theme/Theme.h"
 #include "ui/ContentViewLoader.h"
 
+#include <QHash>
 #include <QTemporaryDir>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -35,6 +36,42 @@ public:
     Q_INVOKABLE void setAppliedMapSlot(int slot)
     {
         A::setAppliedMapSlot(*m_store->map(), slot ? std::optional<int>(slot) : std::nullopt);
+    }
+    // A live reading by its store name; false for a name this table does not know.
+    Q_INVOKABLE bool setLive(const QString &name, double v)
+    {
+        using Setter = void (*)(KLLiveFeature &, double);
+        static const QHash<QString, Setter> setters{
+            {QStringLiteral("pollHz"), A::setPollHz},
+            {QStringLiteral("rpm"), A::setRpm},
+            {QStringLiteral("speedKmh"), A::setSpeedKmh},
+            {QStringLiteral("mapKpa"), A::setMapKpa},
+            {QStringLiteral("baroKpa"), A::setBaroKpa},
+            {QStringLiteral("railKpa"), A::setRailKpa},
+            {QStringLiteral("coolantC"), A::setCoolantC},
+            {QStringLiteral("iatC"), A::setIatC},
+            {QStringLiteral("mafGramsPerSec"), A::setMafGramsPerSec},
+            {QStringLiteral("pedalPct"), A::setPedalPct},
+            {QStringLiteral("pedalRawPct"), A::setPedalRawPct},
+            {QStringLiteral("batteryVolts"), A::setBatteryVolts},
+            {QStringLiteral("livePowerCv"), A::setLivePowerCv},
+            {QStringLiteral("liveComputedNm"), A::setLiveComputedNm},
+        };
+        const auto it = setters.constFind(name);
+        if (it == setters.constEnd())
+            return false;
+        (*it)(*m_store->live(), v);
+        return true;
+    }
+    Q_INVOKABLE void setLivePolling(bool v) { A::setIsLivePolling(*m_store->live(), v); }
+    Q_INVOKABLE void setUsesPid49Pedal(bool v) { A::setUsesPid49Pedal(*m_store->live(), v); }
+    Q_INVOKABLE void setLivePowerSource(const QString &v) { A::setLivePowerSource(*m_store->live(), v); }
+    Q_INVOKABLE void setColdEngineCapped(bool v) { A::setColdEngineCapped(*m_store->map(), v); }
+    Q_INVOKABLE void setRpmConfirmedZero(bool v) { A::setRpmConfirmedZero(*m_store->map(), v); }
+    // Holds the map switch's busy flag until called again with false.
+    Q_INVOKABLE void holdMapSwitch(bool v)
+    {
+        m_mapHold = v ? A::holdMapOperation(*m_store->map()) : KLBusyCounter::Hold();
     }
     Q_INVOKABLE void setAvailableUpdate(const QVariant &info) // an appUpdateInfo, or null
     {
@@ -70,6 +107,7 @@ private:
     using A = KLFeatureTestAccess;
     KLAppStore *m_store;
     std::shared_ptr<KLRecordingHaptics> m_haptics;
+    KLBusyCounter::Hold m_mapHold;
 };
 
 class Setup : public QObject
