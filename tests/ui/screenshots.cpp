@@ -20,6 +20,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -102,6 +103,43 @@ Window {
     }
 }
 )QML";
+
+// The dyno chart on the black card the Dyno screen puts it on: no pull yet, a pull with a saved
+// one overlaid, a window narrower than 500 rpm with one point, and a window too wide for a grid.
+const char *chartPage = R"QML(
+import QtQuick
+import QtQuick.Window
+import Kylith.Ui
+Window {
+    width: 430; height: 1040; visible: true; color: Theme.canvas
+    Column {
+        x: Theme.gutter; y: 24; width: parent.width - 2 * Theme.gutter; spacing: 20
+        Repeater {
+            model: ["empty", "pull", "narrow", "wide"]
+            Rectangle {
+                required property string modelData
+                width: parent.width; height: 210
+                radius: Theme.radiusSM; color: "black"; border.width: 1; border.color: Theme.hairline
+                KLDynoCurveChart { objectName: "chart-" + parent.modelData; anchors.fill: parent; massKg: 1990 }
+            }
+        }
+    }
+}
+)QML";
+
+QList<KLDynoPoint> pullPoints(double scale)
+{
+    QList<KLDynoPoint> points;
+    for (double rpm = 1600; rpm <= 4400; rpm += 100) {
+        const double x = (rpm - 1600) / 2800;
+        KLDynoPoint p;
+        p.rpm = rpm;
+        p.nm = scale * (330 + 260 * std::sin(x * 3.1) - 90 * x);
+        p.hp = p.nm * rpm / 7023.5;
+        points << p;
+    }
+    return points;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -267,6 +305,49 @@ int main(int argc, char *argv[])
         ok &= save(panelsWindow, dir, QStringLiteral("panels"));
     else {
         for (const auto &e : page.errors())
+            std::fprintf(stderr, "screenshots: %s\n", qPrintable(e.toString()));
+        ok = false;
+    }
+
+    QQmlComponent chartComponent(&engine);
+    chartComponent.setData(chartPage, QUrl::fromLocalFile(dir.absoluteFilePath(QStringLiteral("Chart.qml"))));
+    while (chartComponent.isLoading())
+        settle(10);
+    std::unique_ptr<QObject> charts(chartComponent.create());
+    if (auto *chartWindow = qobject_cast<QQuickWindow *>(charts.get())) {
+        const auto chart = [&](const char *name) {
+            return findItem(chartWindow->contentItem(), QStringLiteral("chart-") + QLatin1String(name));
+        };
+        QList<KLDynoPoint> current = pullPoints(1.0);
+        double peakHp = 0, peakNm = 0;
+        for (const auto &p : current) {
+            peakHp = std::max(peakHp, p.hp);
+            peakNm = std::max(peakNm, p.nm);
+        }
+        KLDynoRun saved;
+        saved.mapLabel = QStringLiteral("MAP 2");
+        saved.points = pullPoints(0.85);
+        if (QQuickItem *c = chart("pull")) {
+            c->setProperty("points", QVariant::fromValue(current));
+            c->setProperty("peakHp", peakHp);
+            c->setProperty("peakNm", peakNm);
+            c->setProperty("compareRun", QVariant::fromValue(saved));
+        }
+        if (QQuickItem *c = chart("narrow")) {
+            c->setProperty("minRpm", 3000.0);
+            c->setProperty("maxRpm", 3200.0);
+            c->setProperty("points", QVariant::fromValue(current.mid(14, 1)));
+        }
+        if (QQuickItem *c = chart("wide")) {
+            c->setProperty("minRpm", 0.0);
+            c->setProperty("maxRpm", 1e9);
+            c->setProperty("points", QVariant::fromValue(current));
+            c->setProperty("peakHp", peakHp);
+            c->setProperty("peakNm", peakNm);
+        }
+        ok &= save(chartWindow, dir, QStringLiteral("dyno-chart"));
+    } else {
+        for (const auto &e : chartComponent.errors())
             std::fprintf(stderr, "screenshots: %s\n", qPrintable(e.toString()));
         ok = false;
     }
