@@ -159,6 +159,7 @@ Polled poll(quint16 port, double seconds)
 {
     QTemporaryDir settings;
     KLAppStoreEnvironment env;
+    env.positionSource = [] { return nullptr; }; // never the machine's own GPS
     env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
     env.settingsFile = settings.filePath(QStringLiteral("settings.ini"));
     KLAppStore store(env);

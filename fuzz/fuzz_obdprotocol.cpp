@@ -2,6 +2,7 @@
 // findings, a broken invariant (a summary or description left empty, a raw frame that does not
 // survive its own hex round trip) aborts, so the fuzzer reports it as a crash.
 #include "link/ObdProtocol.h"
+#include "link/VagTp20Protocol.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -68,6 +69,22 @@ void runAll(const QString &raw)
             require(f.code.size() == 5 && f.ftb && f.statusMask && !f.description.isEmpty());
     }
     require(!lookupDtcDescription(raw).isEmpty());
+
+    // VAG TP 2.0: raw frames, the channel set-up reply, and every frame's data read as a KWP
+    // fault answer.
+    const QList<KLRawCanFrame> frames = KLVagTp20Protocol::parseRawCanFrames(raw);
+    for (const KLRawCanFrame &f : frames)
+        require(f.canId >= 0 && f.canId <= 0xFFF && !f.data.isEmpty());
+    if (const auto ids = KLVagTp20Protocol::parseChannelSetup(frames, 0x201))
+        require(ids->testerTxId > 0 && ids->testerTxId <= 0x7FF && ids->ecuRxId > 0 && ids->ecuRxId <= 0x7FF);
+    const KLVagModuleSpec &engine = KLVagModuleSpec::coreModules().first();
+    Bytes joined;
+    for (const KLRawCanFrame &f : frames)
+        joined << f.data.mid(1);
+    for (const Bytes &payload : {joined, hexToBytes(raw)}) {
+        for (const KLFaultCode &f : KLVagTp20Protocol::decodeKwp58Dtcs(payload, engine))
+            require(f.code.size() >= 5 && !f.description.isEmpty() && f.statusMask);
+    }
 }
 
 } // namespace

@@ -15,7 +15,8 @@ bool isHex(const QString &s)
 }
 } // namespace
 
-KLSimAdapter::KLSimAdapter(QObject *parent) : QObject(parent), m_engine(std::make_unique<KLSimEngineEcu>())
+KLSimAdapter::KLSimAdapter(QObject *parent)
+    : QObject(parent), m_engine(std::make_unique<KLSimEngineEcu>()), m_vag(std::make_unique<KLSimVagBus>(*m_engine))
 {
     m_clock.start();
     connect(&m_server, &QTcpServer::newConnection, this, &KLSimAdapter::onNewConnection);
@@ -118,6 +119,7 @@ void KLSimAdapter::onReadyRead(const std::shared_ptr<Client> &client)
 
 void KLSimAdapter::interrupt(const std::shared_ptr<Client> &client)
 {
+    ++m_interrupts;
     ++client->answer;
     client->answering = false;
     client->socket->write(framed({QStringLiteral("STOPPED")}, true));
@@ -153,6 +155,7 @@ std::tuple<QByteArray, QByteArray, KLSimReply> KLSimAdapter::handle(const QStrin
     const QString normalized = command.toUpper().remove(QLatin1Char(' '));
     KLSimReply reply;
     QStringList lines;
+    m_listening.reset();
     if (normalized.isEmpty()) {
         // A bare carriage return with nothing to repeat gets the prompt only.
         reply.body = QString();
@@ -165,12 +168,19 @@ std::tuple<QByteArray, QByteArray, KLSimReply> KLSimAdapter::handle(const QStrin
     }
     if (reply.body)
         lines = reply.body->isEmpty() ? QStringList() : reply.body->split(QLatin1Char('\r'));
-    return {echo, framed(lines, reply.prompt), reply};
+    else if (m_listening) {
+        reply.delayMs += m_listening->delayMs;
+        reply.promptDelayMs = m_listening->promptDelayMs;
+    }
+    return {echo, framed(lines, reply.prompt && reply.promptDelayMs == 0), reply};
 }
 
 QByteArray KLSimAdapter::respond(const QString &line)
 {
     const auto [echo, answer, reply] = handle(line);
+    // At once: a prompt the adapter would give after its listening time comes right away.
+    if (reply.prompt && reply.promptDelayMs > 0)
+        return echo + answer + (answer.isEmpty() ? QByteArray() : QByteArray(m_settings.linefeeds ? "\r\n" : "\r")) + '>';
     return echo + answer;
 }
 
@@ -184,6 +194,7 @@ void KLSimAdapter::deliver(const std::shared_ptr<Client> &client, const QString 
     const quint64 serial = ++client->answer;
     client->socket->write(echo);
     std::weak_ptr<Client> weak = client;
+    m_scheduledAnswerMs += reply.delayMs + latencyMs + reply.promptDelayMs;
     QTimer::singleShot(reply.delayMs + latencyMs, Qt::PreciseTimer, this, [this, weak, serial, answer = answer, reply = reply] {
         if (auto c = weak.lock())
             sendPieces(c, serial, answer, reply);
@@ -203,6 +214,19 @@ void KLSimAdapter::sendPieces(const std::shared_ptr<Client> &client, quint64 ans
     }
     if (reply.pieceSize <= 0 || bytes.size() <= reply.pieceSize) {
         client->socket->write(bytes);
+        if (reply.prompt && reply.promptDelayMs > 0) {
+            // Still listening for frames: busy until the prompt, so a character now interrupts it.
+            std::weak_ptr<Client> weak = client;
+            const QByteArray prompt = QByteArray(bytes.isEmpty() ? "" : (m_settings.linefeeds ? "\r\n" : "\r")) + '>';
+            QTimer::singleShot(reply.promptDelayMs, Qt::PreciseTimer, this, [this, weak, answer, prompt] {
+                auto c = weak.lock();
+                if (!c || !c->socket || c->answer != answer)
+                    return;
+                c->socket->write(prompt);
+                finishAnswer(c);
+            });
+            return;
+        }
         finishAnswer(client);
         return;
     }
@@ -251,8 +275,10 @@ QStringList KLSimAdapter::atCommand(const QString &cmd)
             return unknown;
         if (cmd == QLatin1String("STI"))
             return {stnIdentity};
-        if (cmd == QLatin1String("STFAC"))
+        if (cmd == QLatin1String("STFAC")) {
+            m_settings.receiveFilter.reset(); // clears every filter, ATCRA's too
             return ok;
+        }
         return unknown;
     }
     if (cmd == QLatin1String("ATZ") || cmd == QLatin1String("ATWS")) {
@@ -308,10 +334,20 @@ QStringList KLSimAdapter::atCommand(const QString &cmd)
         m_protocolFound = m_settings.protocol != 0;
         return ok;
     }
-    if (cmd.startsWith(QLatin1String("ATCRA")) && isHex(cmd.mid(5)))
+    if (cmd == QLatin1String("ATCRA")) {
+        m_settings.receiveFilter.reset();
         return ok;
-    if (cmd.startsWith(QLatin1String("ATST")) && cmd.size() == 6 && isHex(cmd.mid(4)))
+    }
+    if (cmd.startsWith(QLatin1String("ATCRA")) && cmd.size() == 8 && isHex(cmd.mid(5))) {
+        m_settings.receiveFilter = cmd.mid(5).toUInt(nullptr, 16);
         return ok;
+    }
+    if (cmd.startsWith(QLatin1String("ATST")) && cmd.size() == 6 && isHex(cmd.mid(4))) {
+        // hh x 4 ms; 00 is the default again
+        const int hh = cmd.mid(4).toInt(nullptr, 16);
+        m_settings.listenMs = (hh == 0 ? 0x32 : hh) * 4;
+        return ok;
+    }
     if (cmd.startsWith(QLatin1String("ATAT")) && cmd.size() == 5)
         return ok;
     if (cmd == QLatin1String("ATAL") || cmd == QLatin1String("ATNL") || cmd == QLatin1String("ATPC"))
@@ -321,6 +357,8 @@ QStringList KLSimAdapter::atCommand(const QString &cmd)
 
 QStringList KLSimAdapter::obdRequest(const QString &line)
 {
+    if (!m_settings.autoFormat)
+        return rawFrameLines(line);
     // One more hex digit after the request ("010C1", 1 to F) is the number of answers to wait
     // for: with one ECU behind the adapter it changes nothing but the wait.
     const bool responseCount = line.size() % 2 != 0 && line.size() >= 3 && line.back() != QLatin1Char('0');
@@ -335,15 +373,28 @@ QStringList KLSimAdapter::obdRequest(const QString &line)
         m_protocolFound = true;
     }
     const bool toEngine = m_settings.header == 0x7DF || m_settings.header == m_engine->requestId();
-    const std::optional<QByteArray> payload = toEngine ? m_engine->handle(request) : std::nullopt;
-    if (!payload || payload->isEmpty()) {
+    if (!toEngine)
+        if (const std::optional<QStringList> unit = moduleUdsLines(request))
+            return lines + *unit;
+    std::optional<QByteArray> payload;
+    if (toEngine) {
+        payload = m_vag->engineRequest(request);
+        if (!payload)
+            payload = m_engine->handle(request);
+    }
+    if (!payload || payload->isEmpty() || !passesFilter(m_engine->replyId())) {
         lines << QStringLiteral("NO DATA");
         return lines;
     }
+    return lines + isoTpLines(*payload, m_engine->replyId());
+}
 
-    const QList<KLSimFrame> frames = klSimIsoTpFrames(*payload);
+QStringList KLSimAdapter::isoTpLines(const QByteArray &payload, quint32 replyId) const
+{
+    QStringList lines;
+    const QList<KLSimFrame> frames = klSimIsoTpFrames(payload);
     const QString sep = m_settings.spaces ? QStringLiteral(" ") : QString();
-    const QString idText = QStringLiteral("%1").arg(m_engine->replyId(), 3, 16, QLatin1Char('0')).toUpper();
+    const QString idText = QStringLiteral("%1").arg(replyId, 3, 16, QLatin1Char('0')).toUpper();
     if (m_settings.headers) {
         for (const auto &f : frames)
             lines << idText + sep + hexBytes(f.data, m_settings.autoFormat ? f.usedBytes : 8);
@@ -353,7 +404,7 @@ QStringList KLSimAdapter::obdRequest(const QString &line)
     } else if (frames.size() == 1) {
         lines << hexBytes(frames.first().data.mid(1), frames.first().usedBytes - 1);
     } else {
-        lines << QStringLiteral("%1").arg(payload->size(), 3, 16, QLatin1Char('0')).toUpper();
+        lines << QStringLiteral("%1").arg(payload.size(), 3, 16, QLatin1Char('0')).toUpper();
         for (int i = 0; i < frames.size(); ++i) {
             const QByteArray body = frames[i].data.mid(i == 0 ? 2 : 1);
             lines << QStringLiteral("%1:").arg(i & 0xF, 0, 16).toUpper() + QStringLiteral(" ") +
@@ -369,4 +420,40 @@ QString KLSimAdapter::hexBytes(const QByteArray &bytes, int count) const
     for (int i = 0; i < count && i < bytes.size(); ++i)
         parts << QStringLiteral("%1").arg(quint8(bytes[i]), 2, 16, QLatin1Char('0')).toUpper();
     return parts.join(m_settings.spaces ? QStringLiteral(" ") : QString());
+}
+
+// ---- raw CAN mode and the VAG units ----------------------------------------------------------
+
+QStringList KLSimAdapter::rawFrameLines(const QString &cmd)
+{
+    // One CAN frame of up to 8 data bytes to the header identifier.
+    if (cmd.size() % 2 != 0 || cmd.size() > 16 || !isHex(cmd))
+        return {QStringLiteral("?")};
+    const QList<KLSimCanFrame> heard = m_vag->rawFrame(m_settings.header, QByteArray::fromHex(cmd.toLatin1()));
+    QStringList lines;
+    const QString sep = m_settings.spaces ? QStringLiteral(" ") : QString();
+    for (const KLSimCanFrame &f : heard) {
+        if (!passesFilter(f.id))
+            continue;
+        const QString data = hexBytes(f.data, int(f.data.size()));
+        lines << (m_settings.headers ? QStringLiteral("%1").arg(f.id, 3, 16, QLatin1Char('0')).toUpper() + sep + data : data);
+    }
+    if (lines.isEmpty()) {
+        // Nothing heard within the listening time.
+        m_listening = Listening{m_settings.listenMs, 0};
+        return {QStringLiteral("NO DATA")};
+    }
+    m_listening = Listening{m_vag->latencyMs, m_settings.listenMs};
+    return lines;
+}
+
+std::optional<QStringList> KLSimAdapter::moduleUdsLines(const QByteArray &request)
+{
+    const auto answer = m_vag->udsRequest(m_settings.header, request);
+    if (!answer || answer->second.isEmpty() || !passesFilter(answer->first)) {
+        m_listening = Listening{m_settings.listenMs, 0};
+        return QStringList{QStringLiteral("NO DATA")};
+    }
+    m_listening = Listening{m_vag->latencyMs, m_settings.listenMs};
+    return isoTpLines(answer->second, answer->first);
 }

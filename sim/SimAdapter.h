@@ -1,5 +1,6 @@
 #pragma once
 #include "SimEcu.h"
+#include "SimVagModule.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -25,6 +26,7 @@ struct KLSimReply {
     int pieceGapMs = 2;
     bool prompt = true;          // end with ">"
     bool closeMidAnswer = false; // send the first half of the answer, then close the connection
+    int promptDelayMs = 0;       // between the answer and its prompt (the adapter still listens)
 
     static KLSimReply fixed(const QString &body)
     {
@@ -87,6 +89,21 @@ public:
 
     KLSimEngineEcu &engine() { return *m_engine; }
 
+    // ---- raw CAN mode and the VAG units ----
+    // With ATCAF0 a hex command is one CAN frame to the header identifier; every frame heard
+    // within the listening time (ATST) comes back as a line, filtered by ATCRA.
+    KLSimVagBus &vag() { return *m_vag; }
+    bool autoFormatting() const { return m_settings.autoFormat; }
+    bool headersOn() const { return m_settings.headers; }
+    quint32 headerId() const { return m_settings.header; }
+    std::optional<quint32> receiveFilter() const { return m_settings.receiveFilter; }
+    int listenMs() const { return m_settings.listenMs; }
+    // Commands cut short by a character arriving while the adapter still worked.
+    int interruptCount() const { return m_interrupts; }
+    // Sum over all commands of the time from the command to its prompt, as scheduled.
+    qint64 scheduledAnswerMs() const { return m_scheduledAnswerMs; }
+    void resetScheduledAnswerMs() { m_scheduledAnswerMs = 0; }
+
 signals:
     void commandReceived(const QString &command);
 
@@ -99,6 +116,8 @@ private:
         bool autoFormat = true;
         quint32 header = 0x7DF;
         int protocol = 0;
+        std::optional<quint32> receiveFilter; // ATCRA
+        int listenMs = 200;                   // ATST32
     };
     struct Client {
         QPointer<QTcpSocket> socket;
@@ -121,6 +140,17 @@ private:
     QStringList atCommand(const QString &cmd);
     QStringList obdRequest(const QString &line);
     QString hexBytes(const QByteArray &bytes, int count) const;
+    // Raw CAN mode and the VAG units' UDS identifiers.
+    QStringList rawFrameLines(const QString &cmd);
+    std::optional<QStringList> moduleUdsLines(const QByteArray &request);
+    QStringList isoTpLines(const QByteArray &payload, quint32 replyId) const;
+    bool passesFilter(quint32 id) const { return !m_settings.receiveFilter || *m_settings.receiveFilter == id; }
+    // How the answer being built travels: set by the raw-mode and unit handlers.
+    struct Listening {
+        int delayMs = 0;
+        int promptDelayMs = 0;
+    };
+    std::optional<Listening> m_listening;
     QByteArray framed(const QStringList &lines, bool prompt) const;
 
     QTcpServer m_server;
@@ -133,4 +163,7 @@ private:
     QList<LogLine> m_log;
     QElapsedTimer m_clock;
     std::unique_ptr<KLSimEngineEcu> m_engine;
+    std::unique_ptr<KLSimVagBus> m_vag;
+    int m_interrupts = 0;
+    qint64 m_scheduledAnswerMs = 0;
 };

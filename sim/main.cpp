@@ -59,6 +59,7 @@ int main(int argc, char *argv[])
     }
 
     KLSimAdapter sim;
+    klSimBuildDefaultCar(sim);
     sim.latencyMs = latency;
     if (parser.isSet(engineOffOption))
         sim.engine().applyState(klSimEngineState(0, 0, 0));

@@ -27,10 +27,12 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     KLTheme::installFontFallbacks();
 
-    // The one store, for the whole life of the application.
+    // The one store, for the whole life of the application. KL_NMEA_LOG names a recorded NMEA
+    // log to replay as the GPS in real time, for trying a drag run at a desk.
     KLAppStoreEnvironment environment;
     environment.updateFeedUrl = QUrl(setting("KYLITH_UPDATE_FEED_URL", KL_UPDATE_FEED_URL), QUrl::StrictMode);
     environment.updateHostName = setting("KYLITH_UPDATE_HOST", KL_UPDATE_HOST_NAME);
+    environment.nmeaLogFile = qEnvironmentVariable("KL_NMEA_LOG");
     KLAppStore store(environment);
 
     QQmlApplicationEngine engine;

@@ -21,5 +21,7 @@ public:
     QString text;
 
     QString idText() const { return id.toString(QUuid::WithoutBraces).toUpper(); }
+
+    friend bool operator==(const KLConsoleEntry &, const KLConsoleEntry &) = default;
 };
 Q_DECLARE_METATYPE(KLConsoleEntry)

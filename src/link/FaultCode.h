@@ -1,6 +1,8 @@
 #pragma once
 #include <QHashFunctions>
+#include <QMetaType>
 #include <QString>
+#include <QVariant>
 #include <QStringView>
 #include <QtGlobal>
 
@@ -9,6 +11,18 @@
 // One decoded fault, whichever reader produced it (OBD-II modes, UDS 19 02, VAG KWP2000).
 struct KLFaultCode
 {
+    Q_GADGET
+    Q_PROPERTY(QString id MEMBER id CONSTANT)
+    Q_PROPERTY(QString code MEMBER code CONSTANT)
+    Q_PROPERTY(QString source READ sourceText CONSTANT)
+    // null in QML when the reader has no such byte
+    Q_PROPERTY(QVariant ftb READ ftbVariant CONSTANT)
+    Q_PROPERTY(QVariant statusMask READ statusMaskVariant CONSTANT)
+    Q_PROPERTY(QString description MEMBER description CONSTANT)
+    Q_PROPERTY(QString moduleCode MEMBER moduleCode CONSTANT)
+    Q_PROPERTY(QString moduleName MEMBER moduleName CONSTANT)
+    Q_PROPERTY(bool isActive MEMBER isActive CONSTANT)
+public:
     enum class Source { stored, pending, permanent, uds, tp20 };
 
     // The badge text, also the stored form.
@@ -25,7 +39,13 @@ struct KLFaultCode
     QString moduleName;
     bool isActive = false;
 
+    QString sourceText() const { return rawValue(source); }
+    QVariant ftbVariant() const { return ftb ? QVariant(int(*ftb)) : QVariant::fromValue(nullptr); }
+    QVariant statusMaskVariant() const { return statusMask ? QVariant(int(*statusMask)) : QVariant::fromValue(nullptr); }
+
     friend bool operator==(const KLFaultCode &, const KLFaultCode &) = default;
 };
+
+Q_DECLARE_METATYPE(KLFaultCode)
 
 size_t qHash(const KLFaultCode &fault, size_t seed = 0) noexcept;

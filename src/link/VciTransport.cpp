@@ -40,6 +40,7 @@ KLVciTransport::KLVciTransport(std::unique_ptr<KLBleCentral> central, QObject *p
     connect(&m_promptWait, &QTimer::timeout, this, [this] {
         // The late prompt never came: the adapter gets the next command anyway.
         m_promptOwed = false;
+        m_adapterMute = true;
         if (m_exchange && m_exchange->phase == Exchange::Phase::settling)
             writeCommand();
     });
@@ -213,6 +214,8 @@ void KLVciTransport::onDeadline()
 void KLVciTransport::onBytes(const QByteArray &bytes)
 {
     m_receivedByteCount += quint64(bytes.size());
+    if (!bytes.isEmpty())
+        m_adapterMute = false;
     appendBounded(m_rxBuffer, bytes);
     if (m_promptOwed && bytes.contains('>')) {
         // The prompt the adapter owed: it is ready for the next command, and nothing that came
@@ -246,7 +249,7 @@ void KLVciTransport::completeExchange()
 
     const bool written = exchange->phase == Exchange::Phase::writing || exchange->phase == Exchange::Phase::awaiting;
     // Still working, or its answer is on the way: the next command waits for the prompt.
-    if (written && !exchange->gotPrompt && isConnected())
+    if (written && !exchange->gotPrompt && isConnected() && !m_adapterMute)
         m_promptOwed = true;
 
     const QString text = KLObdProtocol::answerText(exchange->answer);
@@ -426,6 +429,7 @@ void KLVciTransport::adoptLink(KLLink *link)
     m_link = link;
     ++m_linkGeneration;
     m_promptOwed = false;
+    m_adapterMute = false;
     // Every handler checks the link's identity: a late event of a replaced link is ignored.
     connect(link, &KLLink::bytesReceived, this, [this, link](const QByteArray &bytes) {
         if (link == m_link)
@@ -444,6 +448,7 @@ void KLVciTransport::adoptLink(KLLink *link)
 void KLVciTransport::dropLink()
 {
     m_promptOwed = false; // a new link starts with an adapter that owes nothing
+    m_adapterMute = false;
     if (KLLink *link = m_link) {
         m_link = nullptr;
         ++m_linkGeneration;

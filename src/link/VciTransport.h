@@ -201,6 +201,10 @@ private:
     QByteArray m_wire; // the command line being written, kept to reuse its buffer
     quint64 m_receivedByteCount = 0;
     bool m_promptOwed = false;
+    // The adapter let an owed prompt's bound pass and has sent nothing since: it is not working
+    // on anything, so a command that times out owes no prompt until it speaks again. A mute
+    // adapter costs one bound, not one per command.
+    bool m_adapterMute = false;
 
     std::deque<Job> m_jobs;
     bool m_busy = false;

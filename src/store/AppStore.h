@@ -8,6 +8,8 @@
 #include "store/Clock.h"
 #include "store/ConnectionFeature.h"
 #include "store/DragFeature.h"
+#include "store/DragTimer.h"
+#include "store/DynoCurve.h"
 #include "store/DynoFeature.h"
 #include "store/FaultsFeature.h"
 #include "store/LiveFeature.h"
@@ -28,8 +30,11 @@
 #include <vector>
 
 class KLBleCentral;
+class KLLocationPermission;
+class KLLocationSpeedProvider;
 class QSettings;
 class KLVciTransport;
+class QGeoPositionInfoSource;
 class QNetworkAccessManager;
 
 // What the store reaches outside the process. Every member has a working default;
@@ -42,6 +47,12 @@ struct KLAppStoreEnvironment {
     QUrl updateFeedUrl;                        // default: none, so no update check (the app passes the deployment's)
     QString updateHostName;                    // default: the feed address's host
     QNetworkAccessManager *network = nullptr;  // default: one of the store's own
+    // GPS fixes. Default: a real-time replay of nmeaLogFile when it is set, else the platform's
+    // position source; a factory that returns null stands for a machine without one.
+    std::function<QGeoPositionInfoSource *()> positionSource;
+    QString nmeaLogFile;
+    // default: the desktop's (granted exactly when there is a position source)
+    std::function<std::unique_ptr<KLLocationPermission>(bool hasPositionSource)> locationPermission;
 };
 
 // The one store: all application state and logic, on the main thread. The state is published
@@ -77,6 +88,7 @@ public:
     ~KLAppStore() override;
 
     KLVciTransport &transport() const { return *m_transport; }
+    KLLocationSpeedProvider &gpsProvider() const { return *m_gpsProvider; }
     KLClock &clock() const { return *m_clock; }
 
     // ---- state ----
@@ -131,6 +143,26 @@ public:
     // The pedal in percent of its learnt travel (PID 49) or as read (PID 11).
     void updateNormalizedPedal(double rawPct, bool isPid49);
 
+    // ---- road dyno ----
+    Q_INVOKABLE void armDynoPull();
+    Q_INVOKABLE void stopAndComputeDynoPull();
+    Q_INVOKABLE void resetDyno();
+    // Shows a saved pull's curve and peaks as the current ones (unknown id: nothing).
+    Q_INVOKABLE void showSavedDynoRun(const QString &id);
+    // Chooses the saved pull drawn for comparison; an unknown or empty id clears it.
+    Q_INVOKABLE void setCompareDynoRun(const QString &id);
+
+    // ---- drag timer ----
+    Q_INVOKABLE void prepareDragSource();
+    Q_INVOKABLE void armDragTimer();
+    Q_INVOKABLE void resetDragTimer();
+    // The choices the Drag screen makes; an unknown raw value changes nothing.
+    Q_INVOKABLE void setDragDiscipline(const QString &raw);
+    Q_INVOKABLE void setDragSource(const QString &raw);
+    Q_INVOKABLE void setRollingStartKmh(double kmh);
+    Q_INVOKABLE void setRollingEndKmh(double kmh);
+    // How recent a sample of the chosen source must be to vouch for a standstill at arming.
+    static constexpr qint64 dragStandstillFreshMs = 1500;
     // ---- records ----
     // Publishes the profile and saves it; every edit of a screen comes through here.
     void setDynoParams(const KLDynoParams &params);
@@ -139,12 +171,23 @@ public:
     QCoro::Task<> checkForUpdates(bool manual);
     Q_INVOKABLE void startCheckForUpdates(bool manual) { checkForUpdates(manual); }
 
+    // ---- faults: module selection, scan and clear ----
+    // A selected module is deselected unless it is the last one; an unselected one is selected.
+    Q_INVOKABLE void toggleModuleSelection(int dest);
+    QCoro::Task<> readFaultCodes();
+    QCoro::Task<> clearAllModulesFaults();
+    Q_INVOKABLE void startReadFaultCodes() { readFaultCodes(); }
+    Q_INVOKABLE void startClearAllModulesFaults() { clearAllModulesFaults(); }
+
 signals:
     void selectedTabChanged();
     void activeToastChanged();
     void pausePollingForExclusiveCmdChanged();
 
 private:
+    // Tests drive the poll loop's sample steps directly, with times of their choosing.
+    friend struct KLStoreTestAccess;
+
     // Whether a sequence must own the adapter (map and fault work) or only needs the link and the
     // store to last (the connection set-up, the zero-rpm probe).
     enum class Exclusive { no, yes };
@@ -216,12 +259,31 @@ private:
     void wireDerivedValues();
     void watchRpmConfirmation();
 
+    // dyno: the curve (the poll loop's sample step is with the loop above)
+    void computeDynoCurveFromRawSamples();
+
+    // drag: GPS intake and the timer's sample step
+    void wireGpsCallbacks();
+    void handleGpsStatus(const QString &text, bool active);
+    void handleGpsSample(double speedKmh, double accuracyM, double rateHz, double timestamp);
+    void feedDragSpeedSample(double speedKmh, double timestamp);
+    void publishDragTimer();
+    void updateCurrentDragSpeed();
+    bool dragSpeedIsFresh() const;
+
+    // faults
+    // The scan's last restore of the engine set-up; the session (and the adapter) ends with it.
+    QCoro::Task<> finishFaultScan(KLAdapterSession session);
+    // The settling wait before a fault operation's first command; false when the store went away.
+    QCoro::Task<bool> settleBeforeFaultWork();
+
     // Set first in the destructor: a task resuming after that ends without touching the store.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     KLAppStoreEnvironment m_environment;
     std::shared_ptr<KLClock> m_clock;
     KLVciTransport *m_transport = nullptr;
+    KLLocationSpeedProvider *m_gpsProvider = nullptr;
     std::unique_ptr<QSettings> m_settings;
 
     KLConnectionFeature m_connection;
@@ -243,4 +305,10 @@ private:
     KLAdapterLease m_adapterLease;
     std::optional<quint64> m_rpmExpiryTimer;
     QNetworkAccessManager *m_ownNetwork = nullptr; // made on the first check when none was given
+
+    QList<KLDynoRawSample> m_dynoRawSamples; // the current pull, in recording order
+    double m_dynoPeakRpmSeen = 0;
+    double m_dynoPullGearRatio = 26.5;
+    KLDragTimer m_dragTimer;
+    QDateTime m_lastGpsSampleAt; // when the last fix arrived, on the store's clock
 };

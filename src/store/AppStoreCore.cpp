@@ -1,6 +1,7 @@
 #include "store/AppStore.h"
 
 #include "link/BleCentral.h"
+#include "link/LocationSpeedProvider.h"
 #include "link/VciTransport.h"
 #include "store/TextLimits.h"
 
@@ -58,6 +59,14 @@ KLAppStore::KLAppStore(KLAppStoreEnvironment environment, QObject *parent)
     if (m_environment.haptics)
         KLHaptics::setBackend(m_environment.haptics);
     m_transport = new KLVciTransport(m_environment.bleCentral ? m_environment.bleCentral() : nullptr, this);
+    {
+        QGeoPositionInfoSource *source = m_environment.positionSource
+                                             ? m_environment.positionSource()
+                                             : KLLocationSpeedProvider::createSource(m_environment.nmeaLogFile);
+        auto permission = m_environment.locationPermission ? m_environment.locationPermission(source != nullptr)
+                                                           : nullptr;
+        m_gpsProvider = new KLLocationSpeedProvider(source, std::move(permission), this);
+    }
 
     // 2. Stored records.
     openSettings();
@@ -65,6 +74,7 @@ KLAppStore::KLAppStore(KLAppStoreEnvironment environment, QObject *parent)
 
     // 3. Callbacks.
     wireTransportCallbacks();
+    wireGpsCallbacks();
     wireDerivedValues();
     wireLiveValues();
 
@@ -83,6 +93,8 @@ KLAppStore::~KLAppStore()
     if (m_rpmExpiryTimer)
         m_clock->cancel(*m_rpmExpiryTimer);
     stopUpdateWork();
+    delete m_gpsProvider;
+    m_gpsProvider = nullptr;
     delete m_transport;
     m_transport = nullptr;
 }
@@ -145,7 +157,9 @@ void KLAppStore::handleDisconnect(const QString &reason)
 
 void KLAppStore::handleLog(const QString &direction, const QString &text)
 {
-    m_connection.m_consoleLog.append(KLConsoleEntry(timeText(), direction, KLTextLimits::clip(text, KLTextLimits::consoleLine)));
+    const KLConsoleEntry entry(timeText(), direction, KLTextLimits::clip(text, KLTextLimits::consoleLine));
+    m_connection.m_consoleLog.append(entry);
+    m_faults.captureLogLine(entry);
 }
 
 QString KLAppStore::timeText() const

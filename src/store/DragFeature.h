@@ -9,8 +9,21 @@ class KLDragFeature : public KLFeature
 {
     Q_OBJECT
     Q_PROPERTY(KLDragState dragState READ dragState NOTIFY dragStateChanged)
+    // the raw value of the chosen discipline ("0–100 km/h", "100–200 km/h", "Rolling")
+    Q_PROPERTY(QString dragDiscipline READ dragDisciplineRaw NOTIFY dragDisciplineChanged)
     // the raw value of the chosen speed source ("GPS" or "OBD 010D")
     Q_PROPERTY(QString dragSource READ dragSourceRaw NOTIFY dragSourceChanged)
+    Q_PROPERTY(double rollingStartKmh READ rollingStartKmh NOTIFY rollingStartKmhChanged)
+    Q_PROPERTY(double rollingEndKmh READ rollingEndKmh NOTIFY rollingEndKmhChanged)
+    // The timed range of the chosen discipline.
+    Q_PROPERTY(double dragTargetStartKmh READ dragTargetStartKmh NOTIFY dragTargetRangeChanged)
+    Q_PROPERTY(double dragTargetEndKmh READ dragTargetEndKmh NOTIFY dragTargetRangeChanged)
+    Q_PROPERTY(QString dragTargetLabel READ dragTargetLabel NOTIFY dragTargetRangeChanged)
+    // The speed of the chosen source: the poll loop's for OBD, else the GPS one.
+    Q_PROPERTY(double currentDragSpeedKmh READ currentDragSpeedKmh NOTIFY currentDragSpeedKmhChanged)
+    Q_PROPERTY(double dragElapsedSec READ dragElapsedSec NOTIFY dragElapsedSecChanged)
+    Q_PROPERTY(double dragPeakG READ dragPeakG NOTIFY dragPeakGChanged)
+    Q_PROPERTY(double dragDistanceM READ dragDistanceM NOTIFY dragDistanceMChanged)
     // Saved runs, fastest first.
     Q_PROPERTY(KLRecordListModelBase *dragRecords READ dragRecordsModel CONSTANT)
     Q_PROPERTY(double gpsSpeedKmh READ gpsSpeedKmh NOTIFY gpsSpeedKmhChanged)
@@ -23,7 +36,27 @@ public:
 
     static constexpr qsizetype recordsLimit = 30;
 
+    struct Range {
+        double startKmh;
+        double endKmh;
+        QString label;
+    };
+    // The range of a discipline; a rolling run takes the chosen speeds, whole in its label.
+    static Range targetRange(KLDragDiscipline discipline, double rollingStartKmh, double rollingEndKmh);
+
     const KLDragState &dragState() const { return m_dragState; }
+    KLDragDiscipline dragDiscipline() const { return m_dragDiscipline; }
+    QString dragDisciplineRaw() const { return ::dragDisciplineRaw(m_dragDiscipline); }
+    double rollingStartKmh() const { return m_rollingStartKmh; }
+    double rollingEndKmh() const { return m_rollingEndKmh; }
+    Range dragTargetRange() const { return targetRange(m_dragDiscipline, m_rollingStartKmh, m_rollingEndKmh); }
+    double dragTargetStartKmh() const { return dragTargetRange().startKmh; }
+    double dragTargetEndKmh() const { return dragTargetRange().endKmh; }
+    QString dragTargetLabel() const { return dragTargetRange().label; }
+    double currentDragSpeedKmh() const { return m_currentDragSpeedKmh; }
+    double dragElapsedSec() const { return m_dragElapsedSec; }
+    double dragPeakG() const { return m_dragPeakG; }
+    double dragDistanceM() const { return m_dragDistanceM; }
     KLDragSource dragSource() const { return m_dragSource; }
     QString dragSourceRaw() const { return ::dragSourceRaw(m_dragSource); }
     const QList<KLDragRecord> &dragRecords() const { return m_dragRecords.items(); }
@@ -37,7 +70,15 @@ public:
 
 signals:
     void dragStateChanged();
+    void dragDisciplineChanged();
     void dragSourceChanged();
+    void rollingStartKmhChanged();
+    void rollingEndKmhChanged();
+    void dragTargetRangeChanged();
+    void currentDragSpeedKmhChanged();
+    void dragElapsedSecChanged();
+    void dragPeakGChanged();
+    void dragDistanceMChanged();
     void gpsSpeedKmhChanged();
     void gpsAccuracyMChanged();
     void gpsHzChanged();
@@ -50,6 +91,34 @@ private:
 
     void setDragState(const KLDragState &value) { assign(m_dragState, value, &KLDragFeature::dragStateChanged); }
     void setDragSource(KLDragSource value) { assign(m_dragSource, value, &KLDragFeature::dragSourceChanged); }
+    void setDragDiscipline(KLDragDiscipline value)
+    {
+        if (value == m_dragDiscipline)
+            return;
+        m_dragDiscipline = value;
+        emit dragDisciplineChanged();
+        emit dragTargetRangeChanged();
+    }
+    void setRollingStartKmh(double value)
+    {
+        if (value == m_rollingStartKmh)
+            return;
+        m_rollingStartKmh = value;
+        emit rollingStartKmhChanged();
+        emit dragTargetRangeChanged();
+    }
+    void setRollingEndKmh(double value)
+    {
+        if (value == m_rollingEndKmh)
+            return;
+        m_rollingEndKmh = value;
+        emit rollingEndKmhChanged();
+        emit dragTargetRangeChanged();
+    }
+    void setCurrentDragSpeedKmh(double value) { assign(m_currentDragSpeedKmh, value, &KLDragFeature::currentDragSpeedKmhChanged); }
+    void setDragElapsedSec(double value) { assign(m_dragElapsedSec, value, &KLDragFeature::dragElapsedSecChanged); }
+    void setDragPeakG(double value) { assign(m_dragPeakG, value, &KLDragFeature::dragPeakGChanged); }
+    void setDragDistanceM(double value) { assign(m_dragDistanceM, value, &KLDragFeature::dragDistanceMChanged); }
     void setDragRecords(const QList<KLDragRecord> &value) { m_dragRecords.replace(value); }
 
     void setGpsSpeedKmh(double value) { assign(m_gpsSpeedKmh, value, &KLDragFeature::gpsSpeedKmhChanged); }
@@ -59,7 +128,14 @@ private:
     void setGpsAuthorized(bool value) { assign(m_gpsAuthorized, value, &KLDragFeature::gpsAuthorizedChanged); }
 
     KLDragState m_dragState;
+    KLDragDiscipline m_dragDiscipline = KLDragDiscipline::zeroTo100;
     KLDragSource m_dragSource = KLDragSource::gps;
+    double m_rollingStartKmh = 60;
+    double m_rollingEndKmh = 130;
+    double m_currentDragSpeedKmh = 0;
+    double m_dragElapsedSec = 0; // running or final time
+    double m_dragPeakG = 0;
+    double m_dragDistanceM = 0;
     KLRecordListModel<KLDragRecord> m_dragRecords;
     double m_gpsSpeedKmh = 0;
     double m_gpsAccuracyM = 99; // horizontal accuracy

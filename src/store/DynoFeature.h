@@ -3,7 +3,10 @@
 #include "store/Feature.h"
 #include "store/RecordListModel.h"
 
+#include <QVariant>
+
 #include <functional>
+#include <optional>
 
 // store.dyno: the road dyno: its profile, the pull being recorded and the saved runs.
 class KLDynoFeature : public KLFeature
@@ -14,6 +17,15 @@ class KLDynoFeature : public KLFeature
     Q_PROPERTY(KLDynoState dynoState READ dynoState NOTIFY dynoStateChanged)
     // Saved pulls, newest first.
     Q_PROPERTY(KLRecordListModelBase *savedDynoRuns READ savedDynoRunsModel CONSTANT)
+    // The curve of the current pull, or of a saved one opened on the screen; rising rpm.
+    Q_PROPERTY(QList<KLDynoPoint> currentDynoPoints READ currentDynoPoints NOTIFY currentDynoPointsChanged)
+    Q_PROPERTY(double peakDynoHp READ peakDynoHp NOTIFY peakDynoHpChanged)
+    Q_PROPERTY(double peakDynoKw READ peakDynoKw NOTIFY peakDynoKwChanged) // at the peak-power point
+    Q_PROPERTY(double peakDynoNm READ peakDynoNm NOTIFY peakDynoNmChanged)
+    Q_PROPERTY(double peakDynoHpRpm READ peakDynoHpRpm NOTIFY peakDynoHpRpmChanged)
+    Q_PROPERTY(double peakDynoNmRpm READ peakDynoNmRpm NOTIFY peakDynoNmRpmChanged)
+    // The saved pull drawn beside the current one; null in QML when none is chosen.
+    Q_PROPERTY(QVariant compareDynoRun READ compareDynoRunVariant NOTIFY compareDynoRunChanged)
 public:
     using KLFeature::KLFeature;
 
@@ -32,10 +44,28 @@ public:
     const KLDynoState &dynoState() const { return m_dynoState; }
     const QList<KLDynoRun> &savedDynoRuns() const { return m_savedDynoRuns.items(); }
     KLRecordListModelBase *savedDynoRunsModel() { return &m_savedDynoRuns; }
+    const QList<KLDynoPoint> &currentDynoPoints() const { return m_currentDynoPoints; }
+    double peakDynoHp() const { return m_peakDynoHp; }
+    double peakDynoKw() const { return m_peakDynoKw; }
+    double peakDynoNm() const { return m_peakDynoNm; }
+    double peakDynoHpRpm() const { return m_peakDynoHpRpm; }
+    double peakDynoNmRpm() const { return m_peakDynoNmRpm; }
+    const std::optional<KLDynoRun> &compareDynoRun() const { return m_compareDynoRun; }
+    QVariant compareDynoRunVariant() const
+    {
+        return m_compareDynoRun ? QVariant::fromValue(*m_compareDynoRun) : QVariant::fromValue(nullptr);
+    }
 
 signals:
     void dynoParamsChanged();
     void dynoStateChanged();
+    void currentDynoPointsChanged();
+    void peakDynoHpChanged();
+    void peakDynoKwChanged();
+    void peakDynoNmChanged();
+    void peakDynoHpRpmChanged();
+    void peakDynoNmRpmChanged();
+    void compareDynoRunChanged();
 
 private:
     friend class KLAppStore;
@@ -44,9 +74,23 @@ private:
     void setDynoParams(const KLDynoParams &value) { assign(m_dynoParams, value, &KLDynoFeature::dynoParamsChanged); }
     void setDynoState(const KLDynoState &value) { assign(m_dynoState, value, &KLDynoFeature::dynoStateChanged); }
     void setSavedDynoRuns(const QList<KLDynoRun> &value) { m_savedDynoRuns.replace(value); }
+    void setCurrentDynoPoints(const QList<KLDynoPoint> &value) { assign(m_currentDynoPoints, value, &KLDynoFeature::currentDynoPointsChanged); }
+    void setPeakDynoHp(double value) { assign(m_peakDynoHp, value, &KLDynoFeature::peakDynoHpChanged); }
+    void setPeakDynoKw(double value) { assign(m_peakDynoKw, value, &KLDynoFeature::peakDynoKwChanged); }
+    void setPeakDynoNm(double value) { assign(m_peakDynoNm, value, &KLDynoFeature::peakDynoNmChanged); }
+    void setPeakDynoHpRpm(double value) { assign(m_peakDynoHpRpm, value, &KLDynoFeature::peakDynoHpRpmChanged); }
+    void setPeakDynoNmRpm(double value) { assign(m_peakDynoNmRpm, value, &KLDynoFeature::peakDynoNmRpmChanged); }
+    void setCompareDynoRun(const std::optional<KLDynoRun> &value) { assign(m_compareDynoRun, value, &KLDynoFeature::compareDynoRunChanged); }
 
     std::function<void(const KLDynoParams &)> m_editParams;
     KLDynoParams m_dynoParams;
     KLDynoState m_dynoState;
     KLRecordListModel<KLDynoRun> m_savedDynoRuns;
+    QList<KLDynoPoint> m_currentDynoPoints;
+    double m_peakDynoHp = 0;   // CV
+    double m_peakDynoKw = 0;
+    double m_peakDynoNm = 0;
+    double m_peakDynoHpRpm = 0;
+    double m_peakDynoNmRpm = 0;
+    std::optional<KLDynoRun> m_compareDynoRun;
 };

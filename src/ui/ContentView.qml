@@ -138,8 +138,8 @@ Window {
         // Qt 6.4's qmllint takes the window's id inside a component for an unknown name (bound
         // components come with 6.5), so that check is off inside the components here.
         // qmllint disable unqualified
-        Component { id: connectScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.connect } }
-        Component { id: mapScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.map } }
+        Component { id: connectScreen; ConnectView { store: root.store } }
+        Component { id: mapScreen; MapView { store: root.store } }
         Component { id: liveScreen; DaduView { store: root.store } }
         Component { id: dynoScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.dyno } }
         Component { id: dragScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.drag } }

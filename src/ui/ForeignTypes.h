@@ -4,6 +4,8 @@
 // libraries) and so knows every property a screen touches.
 #include "link/ConsoleEntry.h"
 #include "link/DiscoveredDevice.h"
+#include "link/FaultCode.h"
+#include "link/VagModules.h"
 #include "store/AppStore.h"
 #include "theme/InstrumentTachometer.h"
 #include "theme/Theme.h"
@@ -50,6 +52,9 @@ struct KLDragStateForeign { Q_GADGET QML_FOREIGN(KLDragState) QML_VALUE_TYPE(dra
 struct KLDragRecordForeign { Q_GADGET QML_FOREIGN(KLDragRecord) QML_VALUE_TYPE(dragRecord) };
 struct KLSpringForeign { Q_GADGET QML_FOREIGN(KLSpring) QML_VALUE_TYPE(spring) };
 struct KLAppUpdateInfoForeign { Q_GADGET QML_FOREIGN(KLAppUpdateInfo) QML_VALUE_TYPE(appUpdateInfo) };
+struct KLFaultCodeForeign { Q_GADGET QML_FOREIGN(KLFaultCode) QML_VALUE_TYPE(faultCode) };
+struct KLVagModuleSpecForeign { Q_GADGET QML_FOREIGN(KLVagModuleSpec) QML_VALUE_TYPE(vagModuleSpec) };
+struct KLModuleScanResultForeign { Q_GADGET QML_FOREIGN(KLModuleScanResult) QML_VALUE_TYPE(moduleScanResult) };
 
 // Objects the store hands out through its properties; screens reach them only through the
 // store, so they get no name. One line per type: add each new feature object here.

@@ -2,10 +2,13 @@
 
 #include "link/CFormat.h"
 #include "link/MapTypes.h"
+#include "store/DynoRecords.h"
 #include "store/UpdateFeature.h"
 #include "theme/Haptics.h"
 
+#include <QAbstractItemModel>
 #include <QHash>
+#include <QLocale>
 
 #include <cmath>
 
@@ -30,10 +33,30 @@ const QHash<QString, char16_t> &glyphs()
         // update sheet
         {QStringLiteral("arrow.down.circle.fill"), 0xf000}, // download_for_offline
         // dadu screen
-        {QStringLiteral("pause.fill"), 0xe034},            // pause
-        {QStringLiteral("play.fill"), 0xe037},             // play_arrow
-        {QStringLiteral("lock.shield.fill"), 0xe32a},      // security
-        {QStringLiteral("thermometer.snowflake"), 0xeb3b}, // ac_unit
+        {QStringLiteral("pause.fill"), 0xe034}, // pause
+        {QStringLiteral("play.fill"), 0xe037},  // play_arrow
+        // connect screen
+        {QStringLiteral("car.fill"), 0xe531},                     // directions_car
+        {QStringLiteral("arrow.triangle.2.circlepath"), 0xe627},  // sync
+        {QStringLiteral("stop.circle.fill"), 0xef71},             // stop_circle
+        {QStringLiteral("dot.radiowaves.left.and.right"), 0xe1e2}, // wifi_tethering
+        {QStringLiteral("rays"), 0xf04e},                         // radar
+        {QStringLiteral("chevron.right"), 0xe5cc},                // chevron_right
+        {QStringLiteral("chevron.up"), 0xe5ce},                   // expand_less
+        {QStringLiteral("chevron.down"), 0xe5cf},                 // expand_more
+        // map screen and the immobilizer sheet
+        {QStringLiteral("arrow.clockwise"), 0xe5d5},               // refresh
+        {QStringLiteral("lock.shield.fill"), 0xe32a},              // security
+        {QStringLiteral("lock.shield"), 0xe9e0},                   // shield
+        {QStringLiteral("lock.fill"), 0xe897},                     // lock
+        {QStringLiteral("checkmark.seal.fill"), 0xef76},           // verified
+        {QStringLiteral("info.circle"), 0xe88f},                   // info_outline
+        {QStringLiteral("externaldrive.badge.checkmark"), 0xe623}, // sd_card
+        {QStringLiteral("thermometer.snowflake"), 0xeb3b},         // ac_unit
+        {QStringLiteral("hand.raised.fill"), 0xe925},              // pan_tool
+        {QStringLiteral("steeringwheel"), 0xe57b},                 // trip_origin
+        {QStringLiteral("checkmark.square.fill"), 0xe834},         // check_box
+        {QStringLiteral("square"), 0xe835},                        // check_box_outline_blank
     };
     return table;
 }
@@ -106,5 +129,45 @@ QVariantMap KLUiSupport::mapSlot(int raw)
     return {{QStringLiteral("rawValue"), raw},
             {QStringLiteral("code"), KLMapSlots::code(*slot)},
             {QStringLiteral("shortCode"), KLMapSlots::shortCode(*slot)},
-            {QStringLiteral("title"), KLMapSlots::title(*slot)}};
+            {QStringLiteral("title"), KLMapSlots::title(*slot)},
+            {QStringLiteral("specLine"), KLMapSlots::specLine(*slot)},
+            {QStringLiteral("stalkRpmTag"), KLMapSlots::stalkRpmTag(*slot)},
+            {QStringLiteral("udsDisplayFrame"), KLMapSlots::udsDisplayFrame(*slot)}};
+}
+
+QVariantList KLUiSupport::records(QAbstractItemModel *model, int limit, bool newestFirst)
+{
+    QVariantList out;
+    if (!model)
+        return out;
+    const int rows = model->rowCount();
+    const int n = limit > 0 ? qMin(limit, rows) : rows;
+    out.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const int row = newestFirst ? rows - 1 - i : i;
+        out << model->data(model->index(row, 0), Qt::UserRole); // the whole record
+    }
+    return out;
+}
+
+QString KLUiSupport::localeNumber(double value, const QString &localeName)
+{
+    QLocale locale(localeName);
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QVariant KLUiSupport::parseLocaleNumber(const QString &text, const QString &localeName)
+{
+    bool ok = false;
+    const double value = QLocale(localeName).toDouble(text.trimmed(), &ok);
+    // The locale parser takes "nan" and "inf"; a profile figure must be a number.
+    if (!ok || !std::isfinite(value))
+        return {};
+    return value;
+}
+
+QVariant KLUiSupport::defaultDynoParams()
+{
+    return QVariant::fromValue(KLDynoParams());
 }

@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QtQml/qqml.h>
 
+class QAbstractItemModel;
+
 // What screens need from C++ beyond the store and the theme: the one table from system symbol
 // names to Material Icons glyphs, numbers in C-style formats, the rule for download links, and
 // the switch that turns animations off (tests, screenshots).
@@ -29,9 +31,17 @@ public:
     // A Double shown as a whole number: truncated toward zero, plain digits ("—" when it is
     // no number or too large for one).
     Q_INVOKABLE static QString truncated(double value);
-    // A calibration slot's texts (code, shortCode, title) by its number; empty for a number
-    // that is no slot.
+    // A calibration slot's texts (code, shortCode, title, specLine, stalkRpmTag, udsDisplayFrame)
+    // by its number; empty for a number that is no slot.
     Q_INVOKABLE static QVariantMap mapSlot(int raw);
+    // The whole records of a store list, in order or newest first, at most `limit` (0: all).
+    Q_INVOKABLE static QVariantList records(QAbstractItemModel *model, int limit = 0, bool newestFirst = false);
+    // The profile's figures are the one place that follows the user's locale: shown without
+    // grouping, parsed with it; text that is no finite number gives null.
+    Q_INVOKABLE static QString localeNumber(double value, const QString &localeName);
+    Q_INVOKABLE static QVariant parseLocaleNumber(const QString &text, const QString &localeName);
+    // A vehicle profile with every field at its default (the profile sheet's reset).
+    Q_INVOKABLE static QVariant defaultDynoParams();
     // The colour with its opacity multiplied by the given one.
     Q_INVOKABLE static QColor withOpacity(const QColor &colour, double opacity);
     // The download link may be handed to the system (https with a host).

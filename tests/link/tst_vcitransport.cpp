@@ -336,6 +336,25 @@ private slots:
         QVERIFY(!transport->isPromptOwed());
     }
 
+    void muteAdapterCostsOneBoundNotOnePerCommand()
+    {
+        connectToSim();
+        QVERIFY(send(QStringLiteral("ATE0")).endsWith(QLatin1String("OK"))); // no echo: silence is silence
+        for (const char *cmd : {"010C", "0100", "010D"})
+            sim->script(QString::fromLatin1(cmd), KLSimReply::silence());
+        QCOMPARE(send(QStringLiteral("010C"), 0.3), QString());
+        QVERIFY(transport->isPromptOwed());
+        // The bound passes without a prompt: the adapter is working on nothing, and the next
+        // command that times out owes nothing.
+        QCOMPARE(send(QStringLiteral("0100"), 0.3), QString());
+        QVERIFY(!transport->isPromptOwed());
+        QCOMPARE(send(QStringLiteral("ATI")), QStringLiteral("ELM327 v1.5"));
+        // It spoke again: a timed-out command owes its prompt once more.
+        QCOMPARE(send(QStringLiteral("010D"), 0.3), QString());
+        QVERIFY(transport->isPromptOwed());
+        QCOMPARE(sim->commands(), (QStringList{"ATE0", "010C", "0100", "ATI", "010D"}));
+    }
+
     void newLinkOwesNoPrompt()
     {
         connectToSim();

@@ -98,6 +98,7 @@ class TestAppStoreUpdate : public QObject
     void makeStore(const QUrl &feedUrl)
     {
         KLAppStoreEnvironment env;
+        env.positionSource = [] { return nullptr; }; // never the machine's own GPS
         env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
         env.clock = clock;
         env.updateFeedUrl = feedUrl;

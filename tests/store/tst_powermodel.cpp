@@ -253,6 +253,7 @@ private slots:
     void storeConversions()
     {
         KLAppStoreEnvironment env;
+        env.positionSource = [] { return nullptr; }; // never the machine's own GPS
         env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
         env.clock = std::make_shared<KLManualClock>();
         QTemporaryDir dir;

@@ -58,6 +58,7 @@ class TestRecords : public QObject
                 settings.setValue(it.key(), it.value());
         }
         KLAppStoreEnvironment env;
+        env.positionSource = [] { return nullptr; }; // never the machine's own GPS
         env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
         env.clock = std::make_shared<KLManualClock>();
         env.settingsFile = file;

@@ -1,4 +1,5 @@
 #pragma once
+#include "store/AppStore.h"
 #include "store/ConnectionFeature.h"
 #include "store/DragFeature.h"
 #include "store/DynoFeature.h"
@@ -39,8 +40,41 @@ struct KLFeatureTestAccess {
     static void setUsesPid49Pedal(KLLiveFeature &f, bool v) { f.setUsesPid49Pedal(v); }
     static void setLivePowerCv(KLLiveFeature &f, double v) { f.setLivePowerCv(v); }
     static void setLivePowerSource(KLLiveFeature &f, const QString &v) { f.setLivePowerSource(v); }
+    static void setLastValidSpeedTime(KLLiveFeature &f, const QDateTime &v) { f.setLastValidSpeedTime(v); }
+    static void setLiveGear(KLLiveFeature &f, double kmhPer1000, bool calibrated)
+    {
+        f.setLiveGearKmhPer1000Rpm(kmhPer1000);
+        f.setLiveGearAutoCalibrated(calibrated);
+    }
+    static void setSavedDynoRuns(KLDynoFeature &f, const QList<KLDynoRun> &v) { f.setSavedDynoRuns(v); }
+    static void setDragRecords(KLDragFeature &f, const QList<KLDragRecord> &v) { f.setDragRecords(v); }
+    // The screens' states (Connect and Map).
+    static void setIsConnecting(KLConnectionFeature &f, bool v) { f.setIsConnecting(v); }
+    static void setConnectedName(KLConnectionFeature &f, const QString &v) { f.setConnectedName(v); }
+    static void setCanBusVerified(KLConnectionFeature &f, bool v) { f.setCanBusVerified(v); }
+    static void setBluetoothStatus(KLConnectionFeature &f, const QString &v) { f.setBluetoothStatus(v); }
+    static void setBluetoothReady(KLConnectionFeature &f, bool v) { f.setBluetoothReady(v); }
+    static void setIsScanningBle(KLConnectionFeature &f, bool v) { f.setIsScanningBle(v); }
+    static void setConnectedKind(KLConnectionFeature &f, KLTransportKind v) { f.setConnectedKind(v); }
+    static void setDevices(KLConnectionFeature &f, const QList<KLDiscoveredDevice> &v) { f.m_devices.replace(v); }
+    static void appendConsole(KLConnectionFeature &f, const KLConsoleEntry &v) { f.m_consoleLog.append(v); }
+    static void setIsCheckingUpdate(KLUpdateFeature &f, bool v) { f.setIsCheckingUpdate(v); }
+    static void setUpdateStatusText(KLUpdateFeature &f, const QString &v) { f.setUpdateStatusText(v); }
+    static void setRequestedMapSlot(KLMapFeature &f, std::optional<int> v) { f.setRequestedMapSlot(v); }
+    static void setPlexmapPatchDetected(KLMapFeature &f, std::optional<bool> v) { f.setPlexmapPatchDetected(v); }
     static void setColdEngineCapped(KLMapFeature &f, bool v) { f.setColdEngineCapped(v); }
     static void setRpmConfirmedZero(KLMapFeature &f, bool v) { f.setRpmConfirmedZero(v); }
+    static void setMapStatusText(KLMapFeature &f, const QString &v) { f.setMapStatusText(v); }
+    static void setMapLastRawFrame(KLMapFeature &f, const QString &v) { f.setMapLastRawFrame(v); }
     // Holds the map's busy flag (isSwitchingMap) while the returned hold lives.
     static KLBusyCounter::Hold holdMapOperation(KLMapFeature &f) { return f.operations().hold(); }
+};
+
+// The poll loop's per-sample steps, for tests that feed samples without a loop.
+struct KLStoreTestAccess {
+    static void dynoSample(KLAppStore &s, const QDateTime &t, double speedKmh, double rpm)
+    {
+        s.dynoSampleStep(t, speedKmh, rpm);
+    }
+    static void dragObdSample(KLAppStore &s, const QDateTime &t, double speedKmh) { s.dragObdSampleStep(t, speedKmh); }
 };

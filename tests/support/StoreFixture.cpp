@@ -8,6 +8,19 @@ bool KLStoreFixture::start()
         return false;
     clock = std::make_shared<KLManualClock>();
     haptics = std::make_shared<KLRecordingHaptics>();
+    settingsDir = std::make_unique<QTemporaryDir>();
+    buildStore();
+    return true;
+}
+
+void KLStoreFixture::restartStore()
+{
+    store.reset();
+    buildStore();
+}
+
+void KLStoreFixture::buildStore()
+{
     KLAppStoreEnvironment env;
     env.bleCentral = [this] {
         auto fake = std::make_unique<KLFakeBleCentral>();
@@ -16,7 +29,17 @@ bool KLStoreFixture::start()
     };
     env.clock = clock;
     env.haptics = haptics;
-    settingsDir = std::make_unique<QTemporaryDir>();
+    env.positionSource = [this]() -> QGeoPositionInfoSource * {
+        gps = withGps ? new KLFakePositionSource : nullptr;
+        return gps;
+    };
+    env.locationPermission = [this](bool hasSource) -> std::unique_ptr<KLLocationPermission> {
+        if (!hasSource)
+            return std::make_unique<KLDesktopLocationPermission>(false);
+        auto permission = std::make_unique<KLFakeLocationPermission>(gpsPermissionStatus);
+        gpsPermission = permission.get();
+        return permission;
+    };
     env.settingsFile = settingsFile();
     store = std::make_unique<KLAppStore>(env);
     toasts.clear();
@@ -24,7 +47,6 @@ bool KLStoreFixture::start()
         if (const auto &toast = store->activeToast())
             toasts << toast->title() + QStringLiteral(" | ") + toast->detail();
     });
-    return true;
 }
 
 void KLStoreFixture::stop()
@@ -32,6 +54,8 @@ void KLStoreFixture::stop()
     store.reset();
     settingsDir.reset();
     central = nullptr;
+    gps = nullptr;
+    gpsPermission = nullptr;
     sim.reset();
 }
 

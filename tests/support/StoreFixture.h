@@ -1,5 +1,6 @@
 #pragma once
 #include "FakeBleCentral.h"
+#include "FakeLocation.h"
 #include "ManualClock.h"
 #include "SimAdapter.h"
 #include "store/AppStore.h"
@@ -28,12 +29,19 @@ public:
     std::shared_ptr<KLRecordingHaptics> haptics;
     std::unique_ptr<KLAppStore> store;
     KLFakeBleCentral *central = nullptr; // owned by the store's transport
+    // The GPS the store gets: set these before start(). Without a source the machine has none.
+    bool withGps = true;
+    KLLocationPermission::Status gpsPermissionStatus = KLLocationPermission::Status::authorizedWhenInUse;
+    KLFakePositionSource *gps = nullptr;              // owned by the store's GPS provider
+    KLFakeLocationPermission *gpsPermission = nullptr; // likewise
     QStringList toasts;                  // every toast shown, "title | detail"
     std::unique_ptr<QTemporaryDir> settingsDir; // a fresh preferences store per start
 
     // Starts the simulator on 127.0.0.1 and builds the store; false when the simulator cannot listen.
     bool start();
     void stop();
+    // A new store on the same simulator, clock and preferences store, as after an app restart.
+    void restartStore();
 
     QString settingsFile() const { return settingsDir->filePath(QStringLiteral("settings.ini")); }
 
@@ -41,6 +49,8 @@ public:
     KLConnectionFeature &connection() { return *store->connection(); }
     KLMapFeature &map() { return *store->map(); }
     KLLiveFeature &live() { return *store->live(); }
+    KLDynoFeature &dyno() { return *store->dyno(); }
+    KLDragFeature &drag() { return *store->drag(); }
 
     QString toastTitle() const;
     QString toastDetail() const;
@@ -52,4 +62,7 @@ public:
     bool connectAndSetUp(bool clearRecords = true);
     // Runs a store operation to its end.
     static bool finish(QCoro::Task<> task) { return kltest::finish(std::move(task), kltest::operationTimeoutMs); }
+
+private:
+    void buildStore();
 };

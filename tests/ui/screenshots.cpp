@@ -16,7 +16,9 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickStyle>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QUuid>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
@@ -153,6 +155,7 @@ int main(int argc, char *argv[])
     // A preferences file of its own: the screenshots never read or write the user's.
     QTemporaryDir settingsDir;
     KLAppStoreEnvironment env;
+    env.positionSource = [] { return nullptr; }; // never the machine's own GPS
     env.settingsFile = settingsDir.filePath(QStringLiteral("settings.ini"));
     env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
     env.clock = std::make_shared<KLManualClock>();
@@ -294,6 +297,151 @@ int main(int argc, char *argv[])
         store.update()->setShowUpdateSheet(false);
         settle(400);
     }
+
+    // ---- the Connect screen
+    store.setSelectedTab(KLAppStore::Tab::connect);
+    A::setIsConnected(*store.connection(), false);
+    A::setBatteryVolts(*store.live(), 0);
+    A::setAppliedMapSlot(*store.map(), std::nullopt);
+    A::setControlSource(*store.map(), KLControlSource::unknown);
+    A::setAvailableUpdate(*store.update(), std::nullopt);
+    A::setBluetoothReady(*store.connection(), true);
+    A::setBluetoothStatus(*store.connection(), QStringLiteral("Bluetooth Ready"));
+    store.setSelectedTab(KLAppStore::Tab::map); // a fresh screen each time: its flags start false
+    store.setSelectedTab(KLAppStore::Tab::connect);
+    ok &= save(window, dir, QStringLiteral("connect-disconnected-empty"));
+
+    A::setIsScanningBle(*store.connection(), true);
+    const auto device = [](const char *name, int rssi, const char *hint) {
+        KLDiscoveredDevice d;
+        d.id = QUuid::createUuid();
+        d.name = QString::fromUtf8(name);
+        d.rssi = rssi;
+        d.isKnownObd = hint != nullptr;
+        d.matchedHint = hint ? QString::fromUtf8(hint) : QString();
+        return d;
+    };
+    A::setDevices(*store.connection(), {device("vLinker MC+ 4A21", -52, "vLinker MC+"), device("IOS-Vlink", -67, "IOS-Vlink"),
+                                        device("OBDII", -80, "ELM327")});
+    ok &= save(window, dir, QStringLiteral("connect-scanning-devices"));
+    A::setDevices(*store.connection(), {device("Forerunner 255", -58, nullptr), device("[TV] Living Room", -71, nullptr)});
+    ok &= save(window, dir, QStringLiteral("connect-scanning-unknown-devices"));
+    A::setIsScanningBle(*store.connection(), false);
+    A::setDevices(*store.connection(), {});
+
+    // Connected and verified, with the console open.
+    A::setIsConnected(*store.connection(), true);
+    A::setConnectedName(*store.connection(), QStringLiteral("Wi-Fi OBD 127.0.0.1"));
+    A::setCanBusVerified(*store.connection(), true);
+    A::setConnectedKind(*store.connection(), KLTransportKind::wifi);
+    A::setBatteryVolts(*store.live(), 12.66);
+    A::setAppliedMapSlot(*store.map(), 3);
+    A::setControlSource(*store.map(), KLControlSource::obdApp);
+    const char *lines[][3] = {{"12:04:01", "SYS", "Connecting Wi-Fi 127.0.0.1:35000"}, {"12:04:01", "TX", "ATZ"},
+                              {"12:04:02", "RX", "ELM327 v1.5"}, {"12:04:02", "TX", "ATE0"}, {"12:04:02", "RX", "OK"},
+                              {"12:04:03", "TX", "0100"},
+                              {"12:04:03", "RX", "7E8 06 41 00 BE 3F A8 13 7E8 06 41 00 BE 3F A8 13 7E8 06 41 00 BE 3F A8 13 00 00 00"},
+                              {"12:04:04", "TX", "22FD01"}, {"12:04:04", "RX", "7E8 05 62 FD 01 03 01"}};
+    for (const auto &l : lines)
+        A::appendConsole(*store.connection(), KLConsoleEntry(QString::fromLatin1(l[0]), QString::fromLatin1(l[1]),
+                                                             QString::fromLatin1(l[2])));
+    if (auto *screen = window->property("screen").value<QQuickItem *>()->property("item").value<QQuickItem *>()) {
+        screen->setProperty("showConsole", true);
+        settle();
+        ok &= save(window, dir, QStringLiteral("connect-verified-top"));
+        auto *flick = screen->property("flickable").value<QQuickItem *>();
+        flick->setProperty("contentY", flick->property("contentHeight").toDouble() - flick->height());
+        ok &= save(window, dir, QStringLiteral("connect-verified-console"));
+        flick->setProperty("contentY", 0);
+    }
+    A::setCanBusVerified(*store.connection(), false);
+    A::setAvailableUpdate(*store.update(), release(false, QStringLiteral("Faster map switching on FD02 patches. Smoother dyno curves, and a much longer line that wraps.")));
+    ok &= save(window, dir, QStringLiteral("connect-linked-update-banner"));
+    A::setAvailableUpdate(*store.update(), std::nullopt);
+    A::setIsConnected(*store.connection(), false);
+    A::setConnectedKind(*store.connection(), KLTransportKind::none);
+    A::setIsConnecting(*store.connection(), true);
+    ok &= save(window, dir, QStringLiteral("connect-connecting"));
+    A::setIsConnecting(*store.connection(), false);
+
+    // The profile sheet, from the vehicle button.
+    if (auto *screen = window->property("screen").value<QQuickItem *>()->property("item").value<QQuickItem *>()) {
+        screen->setProperty("showVehicleSheet", true);
+        settle(400);
+        ok &= save(window, dir, QStringLiteral("profile-sheet"));
+        screen->setProperty("showVehicleSheet", false);
+        settle(400);
+    }
+
+    // ---- the Map screen
+    A::setIsConnected(*store.connection(), false);
+    A::setAppliedMapSlot(*store.map(), std::nullopt);
+    A::setControlSource(*store.map(), KLControlSource::unknown);
+    A::setPlexmapPatchDetected(*store.map(), false);
+    A::setMapStatusText(*store.map(), QStringLiteral("No Plexmap patch answer: 22 FD 01 → 7F 22 31 (request out of range)"));
+    A::setMapLastRawFrame(*store.map(), QStringLiteral("7F 22 31"));
+    store.setSelectedTab(KLAppStore::Tab::map);
+    ok &= save(window, dir, QStringLiteral("map-no-patch"));
+    const auto mapPage = [&](const QString &name, bool bottom) {
+        auto *screen = window->property("screen").value<QQuickItem *>()->property("item").value<QQuickItem *>();
+        auto *flick = screen ? screen->property("flickable").value<QQuickItem *>() : nullptr;
+        if (flick)
+            flick->setProperty("contentY", bottom ? flick->property("contentHeight").toDouble() - flick->height() : 0.0);
+        ok &= save(window, dir, name);
+        if (flick)
+            flick->setProperty("contentY", 0.0);
+    };
+
+    A::setIsConnected(*store.connection(), true);
+    A::setPlexmapPatchDetected(*store.map(), true);
+    A::setAppliedMapSlot(*store.map(), 3);
+    A::setControlSource(*store.map(), KLControlSource::obdApp);
+    A::setEepromPersisted(*store.map(), true);
+    A::setMapStatusText(*store.map(), QStringLiteral("MAP 3 active · OBD App control · DFlash persisted"));
+    A::setMapLastRawFrame(*store.map(), QStringLiteral("71 01 FD 01 03 01 08"));
+    A::setRpm(*store.live(), 812.9);
+    A::setSpeedKmh(*store.live(), 0.4);
+    mapPage(QStringLiteral("map-map3-engine-running"), false);
+    mapPage(QStringLiteral("map-map3-engine-running-bottom"), true);
+
+    A::setEepromPersisted(*store.map(), false);
+    A::setAppliedMapSlot(*store.map(), 2);
+    A::setRequestedMapSlot(*store.map(), 4);
+    A::setColdEngineCapped(*store.map(), true);
+    A::setMapStatusText(*store.map(), QStringLiteral("MAP 4 requested · capped to MAP 2 (coolant below 70 °C)"));
+    mapPage(QStringLiteral("map-map4-cold-capped"), false);
+    {
+        auto hold = A::holdMapOperation(*store.map());
+        mapPage(QStringLiteral("map-sending-map4"), false);
+    }
+    A::setColdEngineCapped(*store.map(), false);
+    A::setRequestedMapSlot(*store.map(), std::nullopt);
+
+    A::setRpm(*store.live(), 0);
+    A::setSpeedKmh(*store.live(), 0);
+    A::setRpmConfirmedZero(*store.map(), true);
+    A::setControlSource(*store.map(), KLControlSource::steeringWheel);
+    mapPage(QStringLiteral("map-card-armable"), true);
+
+    // The two-step sheet, before and after Step 1.
+    if (auto *screen = window->property("screen").value<QQuickItem *>()->property("item").value<QQuickItem *>()) {
+        screen->setProperty("showImmoConfirmSheet", true);
+        settle(400);
+        ok &= save(window, dir, QStringLiteral("immo-sheet-step1"));
+        screen->setProperty("immoStep1Confirmed", true);
+        ok &= save(window, dir, QStringLiteral("immo-sheet-step2"));
+        screen->setProperty("showImmoConfirmSheet", false);
+        settle(400);
+    }
+
+    A::setRpmConfirmedZero(*store.map(), false);
+    A::setAppliedMapSlot(*store.map(), 5);
+    A::setImmoLockedFlag(*store.map(), true);
+    A::setEepromPersisted(*store.map(), true);
+    A::setControlSource(*store.map(), KLControlSource::obdApp);
+    A::setMapStatusText(*store.map(), QStringLiteral("MAP 5 · IMMO armed · engine start blocked"));
+    mapPage(QStringLiteral("map-immo-active"), false);
+    mapPage(QStringLiteral("map-immo-active-bottom"), true);
 
     // The shared panels on a page of their own.
     QQmlComponent page(&engine);

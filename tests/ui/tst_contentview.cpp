@@ -37,6 +37,7 @@ struct OpenWindow {
         KLAppStoreEnvironment env;
         env.settingsFile = settingsDir.filePath(QStringLiteral("settings.ini"));
         env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
+        env.positionSource = [] { return nullptr; }; // no GPS here
         store = std::make_unique<KLAppStore>(env);
         QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
             for (const auto &w : list)

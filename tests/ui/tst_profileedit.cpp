@@ -23,6 +23,7 @@ private slots:
     {
         QTemporaryDir dir;
         KLAppStoreEnvironment env;
+        env.positionSource = [] { return nullptr; }; // never the machine's own GPS
         env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
         env.settingsFile = dir.filePath(QStringLiteral("settings.ini"));
         KLAppStore store(env);

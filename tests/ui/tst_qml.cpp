@@ -9,8 +9,9 @@
 #include "ui/ContentViewLoader.h"
 
 #include <QHash>
-#include <QTemporaryDir>
 #include <QQmlContext>
+#include <QTemporaryDir>
+#include <QUuid>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
@@ -66,13 +67,6 @@ public:
     Q_INVOKABLE void setLivePolling(bool v) { A::setIsLivePolling(*m_store->live(), v); }
     Q_INVOKABLE void setUsesPid49Pedal(bool v) { A::setUsesPid49Pedal(*m_store->live(), v); }
     Q_INVOKABLE void setLivePowerSource(const QString &v) { A::setLivePowerSource(*m_store->live(), v); }
-    Q_INVOKABLE void setColdEngineCapped(bool v) { A::setColdEngineCapped(*m_store->map(), v); }
-    Q_INVOKABLE void setRpmConfirmedZero(bool v) { A::setRpmConfirmedZero(*m_store->map(), v); }
-    // Holds the map switch's busy flag until called again with false.
-    Q_INVOKABLE void holdMapSwitch(bool v)
-    {
-        m_mapHold = v ? A::holdMapOperation(*m_store->map()) : KLBusyCounter::Hold();
-    }
     Q_INVOKABLE void setAvailableUpdate(const QVariant &info) // an appUpdateInfo, or null
     {
         A::setAvailableUpdate(*m_store->update(), info.canConvert<KLAppUpdateInfo>()
@@ -103,11 +97,71 @@ public:
     }
     Q_INVOKABLE void clearHaptics() { m_haptics->fired.clear(); }
 
+    // ---- the Connect screen's states
+    Q_INVOKABLE void setConnecting(bool v) { A::setIsConnecting(*m_store->connection(), v); }
+    Q_INVOKABLE void setConnectedName(const QString &v) { A::setConnectedName(*m_store->connection(), v); }
+    Q_INVOKABLE void setCanBusVerified(bool v) { A::setCanBusVerified(*m_store->connection(), v); }
+    Q_INVOKABLE void setBluetoothStatus(const QString &v) { A::setBluetoothStatus(*m_store->connection(), v); }
+    Q_INVOKABLE void setBluetoothReady(bool v) { A::setBluetoothReady(*m_store->connection(), v); }
+    Q_INVOKABLE void setScanning(bool v) { A::setIsScanningBle(*m_store->connection(), v); }
+    Q_INVOKABLE void setConnectedKind(const QString &raw)
+    {
+        A::setConnectedKind(*m_store->connection(), klTransportKindFromRaw(raw).value_or(KLTransportKind::none));
+    }
+    // Devices as [{ name, rssi, known, hint }], best first.
+    Q_INVOKABLE void setDevices(const QVariantList &list)
+    {
+        QList<KLDiscoveredDevice> devices;
+        for (const QVariant &v : list) {
+            const QVariantMap m = v.toMap();
+            KLDiscoveredDevice d;
+            d.id = QUuid::createUuid();
+            d.name = m.value(QStringLiteral("name")).toString();
+            d.rssi = m.value(QStringLiteral("rssi")).toInt();
+            d.isKnownObd = m.value(QStringLiteral("known")).toBool();
+            d.matchedHint = m.value(QStringLiteral("hint")).toString();
+            devices << d;
+        }
+        A::setDevices(*m_store->connection(), devices);
+    }
+    Q_INVOKABLE void appendConsole(const QString &time, const QString &direction, const QString &text)
+    {
+        A::appendConsole(*m_store->connection(), KLConsoleEntry(time, direction, text));
+    }
+    Q_INVOKABLE void setCheckingUpdate(bool v) { A::setIsCheckingUpdate(*m_store->update(), v); }
+
+    // ---- the Map screen's states
+    Q_INVOKABLE void setSpeedKmh(double v) { A::setSpeedKmh(*m_store->live(), v); }
+    Q_INVOKABLE void setRequestedMapSlot(int slot) // 0: none
+    {
+        A::setRequestedMapSlot(*m_store->map(), slot ? std::optional<int>(slot) : std::nullopt);
+    }
+    Q_INVOKABLE void setPatchDetected(const QVariant &v) // true, false or null
+    {
+        A::setPlexmapPatchDetected(*m_store->map(), v.typeId() == QMetaType::Bool ? std::optional(v.toBool()) : std::nullopt);
+    }
+    Q_INVOKABLE void setColdEngineCapped(bool v) { A::setColdEngineCapped(*m_store->map(), v); }
+    Q_INVOKABLE void setEepromPersisted(bool v) { A::setEepromPersisted(*m_store->map(), v); }
+    Q_INVOKABLE void setImmoLockedFlag(bool v) { A::setImmoLockedFlag(*m_store->map(), v); }
+    Q_INVOKABLE void setRpmConfirmedZero(bool v) { A::setRpmConfirmedZero(*m_store->map(), v); }
+    Q_INVOKABLE void setControlSource(int raw)
+    {
+        A::setControlSource(*m_store->map(), KLControlSources::fromRawValue(quint8(raw)).value_or(KLControlSource::unknown));
+    }
+    // Holds the map's busy flag while on.
+    Q_INVOKABLE void setSwitchingMap(bool on)
+    {
+        if (on)
+            m_switching = A::holdMapOperation(*m_store->map());
+        else
+            m_switching.release();
+    }
+
 private:
     using A = KLFeatureTestAccess;
     KLAppStore *m_store;
     std::shared_ptr<KLRecordingHaptics> m_haptics;
-    KLBusyCounter::Hold m_mapHold;
+    KLBusyCounter::Hold m_switching;
 };
 
 class Setup : public QObject
@@ -121,12 +175,15 @@ public slots:
         klAddUiImportPath(*engine);
         auto haptics = std::make_shared<KLRecordingHaptics>();
         KLAppStoreEnvironment env;
+        env.positionSource = [] { return nullptr; }; // never the machine's own GPS
         // A preferences file of the run's own, never the user's.
         static QTemporaryDir settingsDir;
         env.settingsFile = settingsDir.filePath(QStringLiteral("settings.ini"));
         env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
         env.clock = std::make_shared<KLManualClock>();
         env.haptics = haptics;
+        // The profile sheet saves on every edit: into a file of this run, not the user's settings.
+        env.settingsFile = m_settings.filePath(QStringLiteral("settings-%1.ini").arg(m_stores.size()));
         auto store = std::make_unique<KLAppStore>(env);
         auto access = std::make_unique<KLQmlTestAccess>(store.get(), haptics);
         engine->rootContext()->setContextProperty(QStringLiteral("testStore"), store.get());
@@ -143,6 +200,7 @@ public slots:
     }
 
 private:
+    QTemporaryDir m_settings;
     std::vector<std::unique_ptr<KLAppStore>> m_stores;
     std::vector<std::unique_ptr<KLQmlTestAccess>> m_accesses;
 };

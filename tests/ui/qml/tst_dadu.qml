@@ -35,7 +35,7 @@ Item {
             testAccess.setAppliedMapSlot(0)
             testAccess.setColdEngineCapped(false)
             testAccess.setRpmConfirmedZero(false)
-            testAccess.holdMapSwitch(false)
+            testAccess.setSwitchingMap(false)
             var p = testStore.dyno.dynoParams
             p.powerUnit = "CV"
             p.torqueUnit = "Nm"
@@ -154,11 +154,11 @@ Item {
         // While a switch runs the slots wait; the IMMO button keeps its own rule.
         function test_switchingDisablesSlotsOnly() {
             testAccess.setRpmConfirmedZero(true)
-            testAccess.holdMapSwitch(true)
+            testAccess.setSwitchingMap(true)
             for (var raw = 1; raw <= 4; ++raw)
                 verify(!one("slotButton" + raw).enabled)
             verify(one("immoButton").enabled)
-            testAccess.holdMapSwitch(false)
+            testAccess.setSwitchingMap(false)
             verify(one("slotButton1").enabled)
         }
 

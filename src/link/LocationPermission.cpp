@@ -1,0 +1,3 @@
+#include "link/LocationPermission.h"
+
+KLLocationPermission::~KLLocationPermission() = default;

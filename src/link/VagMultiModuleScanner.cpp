@@ -1,0 +1,254 @@
+#include "link/VagMultiModuleScanner.h"
+
+#include "link/CFormat.h"
+#include "link/ObdProtocol.h"
+#include "link/VagTp20Protocol.h"
+#include "link/VciTransport.h"
+
+#include <QPointer>
+
+namespace P = KLObdProtocol;
+namespace T = KLVagTp20Protocol;
+using Bytes = KLVagMultiModuleScanner::Bytes;
+
+// ---- commands --------------------------------------------------------------------------------
+
+KLVagCommands KLVagCommands::onTransport(KLVciTransport &transport)
+{
+    QPointer<KLVciTransport> link(&transport);
+    const quint64 generation = transport.linkGeneration();
+    return KLVagCommands([link, generation](QString command, double timeout, bool log)
+                             -> QCoro::Task<std::optional<QString>> {
+        if (!link || link->linkGeneration() != generation)
+            co_return std::nullopt;
+        QString answer = co_await link->sendCommand(std::move(command), timeout, log, generation);
+        if (!link || link->linkGeneration() != generation)
+            co_return std::nullopt;
+        co_return answer;
+    });
+}
+
+QCoro::Task<QString> KLVagCommands::send(QString command, double timeoutSeconds, bool logTraffic)
+{
+    if (m_stopped)
+        co_return QString();
+    const std::optional<QString> answer = co_await m_send(std::move(command), timeoutSeconds, logTraffic);
+    if (!answer) {
+        m_stopped = true;
+        co_return QString();
+    }
+    co_return *answer;
+}
+
+// ---- TP 2.0 ----------------------------------------------------------------------------------
+
+namespace {
+QString frameCommand(const Bytes &frame)
+{
+    return P::bytesToHex(frame).remove(QLatin1Char(' '));
+}
+
+// KWP2000 requests. Named, not braced at the call: g++ 12 cannot keep an initializer list
+// alive across a coroutine's suspension.
+const Bytes kwpStartSession{0x10, 0x89};  // StartDiagnosticSession 0x89
+const Bytes kwpReadDtcStored{0x18, 0x02, 0xFF, 0x00}; // ReadDTCByStatus, stored, group FF00
+const Bytes kwpReadDtcAll{0x18, 0x00, 0xFF, 0x00};
+const Bytes kwpClearGroup{0x14, 0xFF, 0x00}; // ClearDiagnosticInformation, group FF00
+const Bytes kwpClearAll{0x14, 0xFF, 0xFF};
+
+bool startsWith(const Bytes &payload, quint8 sid)
+{
+    return !payload.isEmpty() && payload.first() == sid;
+}
+} // namespace
+
+QCoro::Task<std::optional<KLVagMultiModuleScanner::Channel>>
+KLVagMultiModuleScanner::openTp20Channel(KLVagCommands &commands, KLVagModuleSpec module)
+{
+    const int setupRx = 0x200 | module.dest;
+    co_await commands.send(QString::fromLatin1("ATSH200"), 0.4, false);
+    co_await commands.send(klFormat("ATCRA%03X", setupRx), 0.4, false);
+    const QString reply = co_await commands.send(klFormat("%02XC00010000301", module.dest), 0.55, true);
+    const auto ids = T::parseChannelSetup(T::parseRawCanFrames(reply), setupRx);
+    if (!ids)
+        co_return std::nullopt;
+    Channel channel{klFormat("%03X", ids->testerTxId), ids->ecuRxId};
+    co_await commands.send(QString::fromLatin1("ATSH") + channel.testerTxHex, 0.4, false);
+    co_await commands.send(klFormat("ATCRA%03X", channel.ecuRxId), 0.4, false);
+    co_await commands.send(QString::fromLatin1("A00F8AFF32FF"), 0.45, true);
+    co_return channel;
+}
+
+QCoro::Task<Bytes> KLVagMultiModuleScanner::tp20ExchangeKwp(KLVagCommands &commands, QString testerTxHex,
+                                                            int ecuRxId, int &seq, Bytes kwpReq, double timeout)
+{
+    Q_UNUSED(testerTxHex) // the header was set when the channel opened
+    Bytes payload;
+    int expectedLength = -1;
+    int lastSeq = -1;
+    int rounds = 0;
+    int previousRounds = 0;
+
+    QString answer;
+    const QList<Bytes> frames = T::buildTp20TxFrames(kwpReq, seq);
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        const bool last = i == frames.size() - 1;
+        QString reply = co_await commands.send(frameCommand(frames[i]), last ? timeout : 0.4, true);
+        if (last)
+            answer = std::move(reply);
+    }
+
+    for (;;) {
+        bool ackWanted = false, complete = false, gotData = false;
+        for (const KLRawCanFrame &f : T::parseRawCanFrames(answer)) {
+            if (f.canId != ecuRxId || f.data.isEmpty() || f.data[0] > 0x3F)
+                continue; // acknowledgements and channel frames
+            gotData = true;
+            if (expectedLength == -1) {
+                if (f.data.size() >= 3) {
+                    expectedLength = ((f.data[1] & 0x0F) << 8) | f.data[2];
+                    payload << f.data.mid(3);
+                } else if (f.data.size() == 2) {
+                    payload << f.data[1];
+                }
+            } else {
+                payload << f.data.mid(1);
+            }
+            lastSeq = f.data[0] & 0x0F;
+            switch (f.data[0] >> 4) {
+            case 0: ackWanted = true; break;
+            case 1: ackWanted = complete = true; break;
+            case 3: complete = true; break;
+            default: break;
+            }
+        }
+
+        if (ackWanted) {
+            const QString ack = klFormat("%02X", 0xB0 | ((lastSeq + 1) & 0x0F));
+            QString reply = co_await commands.send(ack, complete ? 0.22 : timeout, true);
+            if (complete) {
+                // 7F xx 78: the module is still working; the real answer follows the poll.
+                if (payload.size() > 2 && payload[0] == 0x7F && payload[2] == 0x78) {
+                    payload.clear();
+                    expectedLength = -1;
+                    answer = co_await commands.send(QString::fromLatin1("A3"), 1.0, true);
+                } else {
+                    break;
+                }
+            } else {
+                answer = std::move(reply);
+            }
+        } else if (gotData || previousRounds > 0) {
+            break;
+        } else {
+            answer = co_await commands.send(QString::fromLatin1("A3"), timeout, true);
+        }
+
+        if (rounds >= 13)
+            break;
+        previousRounds = rounds;
+        ++rounds;
+    }
+
+    if (expectedLength > 0 && expectedLength < payload.size())
+        payload.resize(expectedLength); // the padding of the last CAN frame
+    co_return payload;
+}
+
+// ---- modules ---------------------------------------------------------------------------------
+
+QCoro::Task<> KLVagMultiModuleScanner::rawModePreamble(KLVagCommands &commands)
+{
+    co_await commands.send(QString::fromLatin1("ATCAF0"), 0.4, false);
+    co_await commands.send(QString::fromLatin1("ATH1"), 0.4, false);
+    co_await commands.send(QString::fromLatin1("ATAL"), 0.4, false);
+    co_await commands.send(QString::fromLatin1("ATST4B"), 0.4, false);
+}
+
+QCoro::Task<> KLVagMultiModuleScanner::udsHeaders(KLVagCommands &commands, const KLVagModuleSpec &module)
+{
+    co_await commands.send(QString::fromLatin1("ATCAF1"), 0.4, false);
+    co_await commands.send(QString::fromLatin1("ATSH") + module.udsTx, 0.4, false);
+    co_await commands.send(QString::fromLatin1("ATCRA") + module.udsRx, 0.4, false);
+}
+
+QCoro::Task<KLVagMultiModuleScanner::ModuleScan> KLVagMultiModuleScanner::scanModule(KLVagCommands &commands,
+                                                                                    KLVagModuleSpec module)
+{
+    ModuleScan scan;
+    KLModuleScanResult &r = scan.status;
+    r.id = r.moduleCode = module.code;
+    r.moduleName = module.displayName();
+    r.shortName = module.shortName;
+
+    co_await rawModePreamble(commands);
+    if (const std::optional<Channel> channel = co_await openTp20Channel(commands, module)) {
+        int seq = 0;
+        co_await tp20ExchangeKwp(commands, channel->testerTxHex, channel->ecuRxId, seq, kwpStartSession, 0.65);
+        Bytes answer = co_await tp20ExchangeKwp(commands, channel->testerTxHex, channel->ecuRxId, seq,
+                                                kwpReadDtcStored, 0.95);
+        if (!startsWith(answer, 0x58))
+            answer = co_await tp20ExchangeKwp(commands, channel->testerTxHex, channel->ecuRxId, seq,
+                                              kwpReadDtcAll, 0.95);
+        co_await commands.send(QString::fromLatin1("A8"), 0.25, false);
+        scan.faults = T::decodeKwp58Dtcs(answer, module);
+        scan.gotFaultAnswer = startsWith(answer, 0x58);
+        r.online = true;
+        r.proto = KLModuleScanResult::ProtocolUsed::tp20;
+        r.faultCount = int(scan.faults.size());
+        co_return scan;
+    }
+
+    co_await udsHeaders(commands, module);
+    const Bytes session = P::extractIsoTpPayload(co_await commands.send(QString::fromLatin1("1003"), 0.55, true), module.udsRx);
+    QString raw = co_await commands.send(QString::fromLatin1("1902FF"), 0.95, true);
+    bool answered = startsWith(P::extractIsoTpPayload(raw, module.udsRx), 0x59);
+    if (!answered) {
+        raw = co_await commands.send(QString::fromLatin1("190209"), 0.95, true);
+        answered = startsWith(P::extractIsoTpPayload(raw, module.udsRx), 0x59);
+        if (!answered && !startsWith(session, 0x50))
+            co_return scan; // offline
+    }
+    scan.faults = P::decodeUds1902Dtcs(raw, module.udsRx, module.code, module.displayName());
+    scan.gotFaultAnswer = answered;
+    r.online = true;
+    r.proto = KLModuleScanResult::ProtocolUsed::uds;
+    r.faultCount = int(scan.faults.size());
+    co_return scan;
+}
+
+QCoro::Task<KLVagMultiModuleScanner::ModuleClear> KLVagMultiModuleScanner::clearModule(KLVagCommands &commands,
+                                                                                      KLVagModuleSpec module)
+{
+    co_await rawModePreamble(commands);
+    if (const std::optional<Channel> channel = co_await openTp20Channel(commands, module)) {
+        int seq = 0;
+        co_await tp20ExchangeKwp(commands, channel->testerTxHex, channel->ecuRxId, seq, kwpStartSession, 0.65);
+        Bytes answer = co_await tp20ExchangeKwp(commands, channel->testerTxHex, channel->ecuRxId, seq,
+                                                kwpClearGroup, 1.0);
+        if (!startsWith(answer, 0x54))
+            answer = co_await tp20ExchangeKwp(commands, channel->testerTxHex, channel->ecuRxId, seq,
+                                              kwpClearAll, 1.0);
+        co_await commands.send(QString::fromLatin1("A8"), 0.25, false);
+        if (startsWith(answer, 0x54))
+            co_return ModuleClear{true, true, QString::fromLatin1("TP 2.0 54 OK")};
+        if (answer.size() > 2 && answer[0] == 0x7F)
+            co_return ModuleClear{true, false, klFormat("TP 2.0 NRC 0x%02X", answer[2])};
+        co_return ModuleClear{true, false, QString::fromLatin1("TP 2.0 No 0x54 ACK")};
+    }
+
+    co_await udsHeaders(commands, module);
+    co_await commands.send(QString::fromLatin1("1003"), 0.55, true);
+    const Bytes answer = P::extractIsoTpPayload(co_await commands.send(QString::fromLatin1("14FFFFFF"), 1.1, true), module.udsRx);
+    if (startsWith(answer, 0x54))
+        co_return ModuleClear{true, true, QString::fromLatin1("UDS 54 OK")};
+    if (answer.size() > 2 && answer[0] == 0x7F)
+        co_return ModuleClear{true, false, klFormat("UDS NRC 0x%02X", answer[2])};
+    co_return ModuleClear{false, false, QString::fromLatin1("Offline")};
+}
+
+QCoro::Task<> KLVagMultiModuleScanner::restoreEngineCanBus(KLVagCommands &commands)
+{
+    for (const char *cmd : {"ATCAF1", "ATH1", "ATAL", "ATST32", "ATSP6", "ATSH7E0", "ATCRA7E8", "STFAC"})
+        co_await commands.send(QString::fromLatin1(cmd), 0.6, false);
+}

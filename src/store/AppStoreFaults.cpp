@@ -1,0 +1,326 @@
+// Fault scan and clear across the VAG modules, the engine with an extra OBD-II and UDS pass.
+#include "store/AppStore.h"
+
+#include "link/CFormat.h"
+#include "link/ObdProtocol.h"
+#include "link/VagMultiModuleScanner.h"
+#include "link/VciTransport.h"
+
+#include <QSet>
+#include <QCoroTimer>
+
+#include <chrono>
+
+namespace P = KLObdProtocol;
+using Scanner = KLVagMultiModuleScanner;
+using Tone = KLToastMessage::Tone;
+using Proto = KLModuleScanResult::ProtocolUsed;
+using Outcome = KLModuleScanResult::ClearOutcome;
+
+namespace {
+constexpr quint8 engineDest = 0x01;
+
+// The scanner's commands go through the session: they stop when the store or the link is gone.
+KLVagCommands commandsOf(KLAdapterSession &session)
+{
+    return KLVagCommands([&session](QString cmd, double timeout, bool log) { return session.ask(std::move(cmd), timeout, log); });
+}
+
+KLModuleScanResult resultFor(const KLVagModuleSpec &module)
+{
+    KLModuleScanResult r;
+    r.id = r.moduleCode = module.code;
+    r.moduleName = module.displayName();
+    r.shortName = module.shortName;
+    return r;
+}
+
+bool payloadHas(const QString &raw, quint8 byte)
+{
+    return P::extractIsoTpPayload(raw).contains(byte);
+}
+
+const QString middleDot = QStringLiteral(" \u00B7 ");
+} // namespace
+
+void KLAppStore::toggleModuleSelection(int dest)
+{
+    KLHaptics::tap();
+    QList<int> selected = m_faults.selectedModuleDests();
+    if (selected.contains(dest)) {
+        if (selected.size() == 1)
+            return;
+        selected.removeAll(dest);
+    } else {
+        if (!KLVagModuleSpec::byDest(quint8(dest)))
+            return;
+        selected << dest;
+    }
+    // Kept in scan order.
+    QList<int> ordered;
+    for (const KLVagModuleSpec &m : KLVagModuleSpec::coreModules())
+        if (selected.contains(m.dest))
+            ordered << m.dest;
+    m_faults.setSelectedModuleDests(ordered);
+}
+
+QCoro::Task<bool> KLAppStore::settleBeforeFaultWork()
+{
+    // A poll request already on its way finishes before the first fault command.
+    const auto alive = m_alive;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(140));
+    co_return *alive;
+}
+
+// ---- scan ------------------------------------------------------------------------------------
+
+QCoro::Task<> KLAppStore::readFaultCodes()
+{
+    if (!m_connection.isConnected()) {
+        showToast(QStringLiteral("Adapter Offline"), QStringLiteral("Connect vLinker MC+ or ELM327 first"), Tone::warn);
+        co_return;
+    }
+    KLHaptics::detent();
+    // From here until the clean-up ends the adapter is ours: nothing else may reach it while it is
+    // in raw CAN mode or on another module's header.
+    KLBusyCounter::Hold scanning = m_faults.scanning().hold();
+    m_faults.clearDebugLog();
+    KLAdapterSession session = co_await adapterSession(Exclusive::yes);
+    if (!session.storeAlive())
+        co_return;
+    session.countIn(std::move(scanning));
+    if (!co_await settleBeforeFaultWork())
+        co_return;
+    KLVagCommands commands = commandsOf(session);
+    // A link that ends under the scan stops it there: no summary and no "clean" verdict.
+    auto stopped = [&] {
+        if (!commands.stopped())
+            return false;
+        if (session.storeAlive())
+            m_faults.setFaultProgressText(QString());
+        return true;
+    };
+
+    const QList<KLVagModuleSpec> modules = m_faults.selectedModules();
+    const int n = int(modules.size());
+    QSet<QString> seen;
+    QList<KLFaultCode> engineFaults;
+    bool engineAnswered = false;
+
+    const bool engineSelected = m_faults.isModuleSelected(engineDest);
+    if (engineSelected) {
+        m_faults.setFaultProgressText(QStringLiteral("Scanning 01 Engine OBD-II + UDS (0x7E0)..."));
+        co_await Scanner::restoreEngineCanBus(commands);
+        const QString stored = co_await commands.send(QString(P::cmdReadDtcStored), 1.5, true);
+        const QString pending = co_await commands.send(QString(P::cmdReadDtcPending), 1.5, true);
+        const QString permanent = co_await commands.send(QString(P::cmdReadDtcPermanent), 1.5, true);
+        co_await commands.send(QString(P::cmdExtendedSession), 0.9, true);
+        QString uds = co_await commands.send(QString(P::cmdReadDtcUds), 1.8, true);
+        P::Bytes udsPayload = P::extractIsoTpPayload(uds);
+        if (udsPayload.isEmpty() || udsPayload.first() != 0x59) {
+            uds = co_await commands.send(QString(P::cmdReadDtcUdsAlt), 1.8, true);
+            udsPayload = P::extractIsoTpPayload(uds);
+        }
+        if (stopped())
+            co_return;
+        using S = KLFaultCode::Source;
+        const QList<KLFaultCode> all = P::decodeObdDtcs(stored, 0x03, S::stored) + P::decodeObdDtcs(pending, 0x07, S::pending) +
+                                       P::decodeObdDtcs(permanent, 0x0A, S::permanent) +
+                                       P::decodeUds1902Dtcs(uds, u"7E8", QStringLiteral("01"), QStringLiteral("01 Engine"));
+        for (const KLFaultCode &f : all) {
+            const QString key = QStringLiteral("01-") + f.code + QLatin1Char('-') + f.sourceText();
+            if (!seen.contains(key)) {
+                seen.insert(key);
+                engineFaults << f;
+            }
+        }
+        engineAnswered = payloadHas(stored, 0x43) || payloadHas(pending, 0x47) || payloadHas(permanent, 0x4A) ||
+                         (!udsPayload.isEmpty() && udsPayload.first() == 0x59);
+    }
+
+    QList<KLModuleScanResult> results;
+    QList<KLFaultCode> faults;
+    QStringList unanswered; // online, but no fault answer: no proof of a clean module
+    for (int i = 0; i < n; ++i) {
+        const KLVagModuleSpec &module = modules[i];
+        m_faults.setFaultProgressText(QStringLiteral("Scanning ") + module.displayName() + klFormat("... (%d/%d)", i + 1, n));
+        const Scanner::ModuleScan scan = co_await Scanner::scanModule(commands, module);
+        if (stopped())
+            co_return;
+        const bool isEngine = module.dest == engineDest;
+
+        QList<KLFaultCode> moduleFaults = isEngine ? engineFaults : QList<KLFaultCode>();
+        for (const KLFaultCode &f : scan.faults) {
+            const QString key = module.code + QLatin1Char('-') + f.code;
+            if (!seen.contains(key)) {
+                seen.insert(key);
+                moduleFaults << f;
+            }
+        }
+        KLModuleScanResult r = resultFor(module);
+        r.faultCount = int(moduleFaults.size());
+        if (scan.status.online) {
+            r.online = true;
+            r.proto = scan.status.proto;
+        } else if (isEngine && m_connection.canBusVerified()) {
+            r.online = true;
+            r.proto = Proto::obdUds;
+        }
+        if (r.online && !scan.gotFaultAnswer && !(isEngine && engineAnswered))
+            unanswered << module.code;
+
+        results << r;
+        faults << moduleFaults;
+        m_faults.setModuleResults(results);
+        m_faults.setFaultCodes(faults);
+    }
+
+    co_await Scanner::restoreEngineCanBus(commands);
+    if (stopped())
+        co_return;
+
+    const int online = int(std::count_if(results.begin(), results.end(), [](const auto &r) { return r.online; }));
+    m_faults.setLastFaultScanSummary(klFormat("%d/%d modules online", online, n) + middleDot +
+                                     klFormat("%d fault(s) (", int(faults.size())) + timeText() + QLatin1Char(')'));
+    if (!faults.isEmpty()) {
+        QStringList withFaults;
+        for (const KLModuleScanResult &r : results)
+            if (r.faultCount > 0)
+                withFaults << r.moduleCode + QLatin1Char(' ') + r.shortName + klFormat("(%d)", r.faultCount);
+        KLHaptics::warning();
+        showToast(klFormat("%d Fault(s) Found", int(faults.size())), withFaults.join(middleDot), Tone::warn);
+    } else if (!unanswered.isEmpty()) {
+        // Online without a fault answer is an unread memory, not a clean one.
+        KLHaptics::warning();
+        showToast(QStringLiteral("Fault Read Incomplete"), unanswered.join(middleDot) + QStringLiteral(" gave no fault answer"),
+                  Tone::warn);
+    } else {
+        KLHaptics::success();
+        showToast(klFormat("All %d Modules Clean", online), QStringLiteral("0 faults across scanned TP 2.0 + UDS modules"),
+                  Tone::ok);
+    }
+    finishFaultScan(std::move(session));
+}
+
+QCoro::Task<> KLAppStore::finishFaultScan(KLAdapterSession session)
+{
+    KLVagCommands commands = commandsOf(session);
+    co_await Scanner::restoreEngineCanBus(commands);
+    if (session.storeAlive())
+        m_faults.setFaultProgressText(QString());
+    // The session ends here: the adapter is handed on and isScanningFaults clears.
+}
+
+// ---- clear -----------------------------------------------------------------------------------
+
+QCoro::Task<> KLAppStore::clearAllModulesFaults()
+{
+    if (!m_connection.isConnected()) {
+        showToast(QStringLiteral("Adapter Offline"), QStringLiteral("Connect vLinker MC+ or ELM327 first"), Tone::warn);
+        co_return;
+    }
+    KLHaptics::heavy();
+    const auto alive = m_alive;
+    QList<KLModuleScanResult> results;
+    int responding = 0;
+    int clearedCount = 0;
+    {
+        KLBusyCounter::Hold clearing = m_faults.clearing().hold();
+        m_faults.clearDebugLog();
+        KLAdapterSession session = co_await adapterSession(Exclusive::yes);
+        if (!session.storeAlive())
+            co_return;
+        session.countIn(std::move(clearing));
+        if (!co_await settleBeforeFaultWork())
+            co_return;
+        KLVagCommands commands = commandsOf(session);
+        auto stopped = [&] {
+            if (!commands.stopped())
+                return false;
+            if (session.storeAlive())
+                m_faults.setFaultProgressText(QString());
+            return true;
+        };
+
+        bool engineCleared = false;
+        if (m_faults.isModuleSelected(engineDest)) {
+            m_faults.setFaultProgressText(QStringLiteral("Clearing 01 Engine (OBD 04 + UDS 10 03 / 14 FF FF FF)..."));
+            co_await Scanner::restoreEngineCanBus(commands);
+            const QString obd = co_await commands.send(QString(P::cmdClearObdDtc), 1.6, true);
+            co_await commands.send(QString(P::cmdExtendedSession), 0.9, true);
+            const QString uds = co_await commands.send(QString(P::cmdClearUdsDtc), 1.8, true);
+            if (stopped())
+                co_return;
+            engineCleared = payloadHas(obd, 0x44) || payloadHas(uds, 0x54);
+        }
+
+        const QList<KLVagModuleSpec> modules = m_faults.selectedModules();
+        const int n = int(modules.size());
+        for (int i = 0; i < n; ++i) {
+            const KLVagModuleSpec &module = modules[i];
+            m_faults.setFaultProgressText(QStringLiteral("Clearing ") + module.displayName() + klFormat("... (%d/%d)", i + 1, n));
+            const Scanner::ModuleClear clear = co_await Scanner::clearModule(commands, module);
+            if (stopped())
+                co_return;
+            const bool e = module.dest == engineDest && engineCleared;
+
+            KLModuleScanResult r = resultFor(module);
+            r.online = clear.online || e;
+            r.proto = clear.online ? Proto::tp20 : e ? Proto::obdUds : Proto::offline;
+            r.clearDetail = clear.detail;
+            if (clear.cleared) {
+                ++clearedCount;
+                if (r.online) {
+                    ++responding;
+                    r.clearOutcome = Outcome::cleared;
+                }
+            } else if (e) {
+                ++clearedCount;
+                ++responding;
+                r.clearOutcome = Outcome::cleared;
+                r.clearDetail = QStringLiteral("OBD/UDS 54 OK");
+            } else if (clear.online) {
+                ++responding;
+                r.clearOutcome = Outcome::failed;
+            }
+            results << r;
+            m_faults.setModuleResults(results);
+        }
+
+        co_await Scanner::restoreEngineCanBus(commands);
+        if (stopped())
+            co_return;
+        m_faults.setFaultProgressText(QString());
+        // The session ends here: isClearingFaults clears and the adapter is free again.
+    }
+    if (!*alive)
+        co_return;
+
+    if (clearedCount == 0) {
+        KLHaptics::warning();
+        m_faults.setLastFaultScanSummary(klFormat("Clear failed on %d responding module(s)", responding) +
+                                         QStringLiteral(" \u2014 verify ignition ON (engine off)"));
+        showToast(QStringLiteral("No Module Confirmed Clear"),
+                  QStringLiteral("Check Raw Debug Log · Ignition ON (engine off) required for some VAG modules"), Tone::warn);
+        co_return;
+    }
+    KLHaptics::success();
+    showToast(klFormat("Cleared %d/%d Modules", clearedCount, std::max(responding, 1)),
+              QStringLiteral("Re-scanning all modules to verify 0 faults..."), Tone::ok);
+    co_await readFaultCodes();
+    if (!*alive)
+        co_return;
+
+    // The re-scan's rows carry the clear's outcome of their module.
+    QHash<QString, std::pair<Outcome, QString>> outcomes;
+    for (const KLModuleScanResult &r : results)
+        outcomes.insert(r.moduleCode, {r.clearOutcome, r.clearDetail});
+    QList<KLModuleScanResult> merged = m_faults.moduleResults();
+    for (KLModuleScanResult &r : merged) {
+        if (const auto it = outcomes.constFind(r.moduleCode); it != outcomes.constEnd()) {
+            r.clearOutcome = it->first;
+            r.clearDetail = it->second;
+        }
+    }
+    m_faults.setModuleResults(merged);
+}

@@ -1,0 +1,30 @@
+#include "store/FaultsFeature.h"
+
+KLFaultsFeature::KLFaultsFeature(QObject *parent) : KLFeature(parent)
+{
+    for (const KLVagModuleSpec &m : KLVagModuleSpec::coreModules())
+        m_selectedModuleDests << m.dest;
+}
+
+QList<KLVagModuleSpec> KLFaultsFeature::selectedModules() const
+{
+    QList<KLVagModuleSpec> out;
+    for (const KLVagModuleSpec &m : KLVagModuleSpec::coreModules())
+        if (m_selectedModuleDests.contains(m.dest))
+            out << m;
+    return out;
+}
+
+QVariantList KLFaultsFeature::coreModulesList()
+{
+    QVariantList out;
+    for (const KLVagModuleSpec &m : KLVagModuleSpec::coreModules())
+        out << QVariant::fromValue(m);
+    return out;
+}
+
+void KLFaultsFeature::captureLogLine(const KLConsoleEntry &entry)
+{
+    if (isScanningFaults() || isClearingFaults())
+        m_faultDebugLog.append(entry);
+}

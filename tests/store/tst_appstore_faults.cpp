@@ -1,0 +1,312 @@
+// Fault scan and clear over the simulated car: the engine pass, the modules in order, merged
+// lists, summary, toasts, the clear's outcomes and re-scan, and who may use the adapter meanwhile.
+#include "FeatureTestAccess.h"
+#include "StoreFixture.h"
+#include "link/VciTransport.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+using Tone = KLToastMessage::Tone;
+using H = KLHapticKind;
+
+class TestAppStoreFaults : public QObject
+{
+    Q_OBJECT
+
+    KLStoreFixture f;
+    KLAppStore *store = nullptr;
+    KLSimAdapter *sim = nullptr;
+    KLFaultsFeature *faults = nullptr;
+
+    void connectTheCar()
+    {
+        klSimBuildDefaultCar(*sim);
+        QVERIFY(f.connectAndSetUp());
+    }
+    void select(const QList<int> &dests)
+    {
+        for (const KLVagModuleSpec &m : KLVagModuleSpec::coreModules())
+            if (!dests.contains(m.dest))
+                store->toggleModuleSelection(m.dest);
+        QCOMPARE(faults->selectedModuleDests(), dests);
+        f.haptics->fired.clear();
+    }
+    // The scan's own task ends before its clean-up: wait for that too.
+    static constexpr int scanTimeoutMs = 90000; // eight modules, each waiting out the adapter's listening time
+    void run(QCoro::Task<> task)
+    {
+        QVERIFY(kltest::finish(std::move(task), scanTimeoutMs));
+        QVERIFY(kltest::waitUntil([this] { return !faults->isScanningFaults() && !faults->isClearingFaults(); },
+                                  scanTimeoutMs));
+    }
+    void verifyEngineSetUp()
+    {
+        QVERIFY(sim->autoFormatting());
+        QCOMPARE(sim->headerId(), 0x7E0u);
+        QCOMPARE(sim->listenMs(), 200);
+        QCOMPARE(sim->interruptCount(), 0);
+        QVERIFY(!store->pausePollingForExclusiveCmd());
+        QCOMPARE(faults->faultProgressText(), QString());
+    }
+    QStringList rows() const
+    {
+        QStringList out;
+        for (const KLModuleScanResult &r : faults->moduleResults())
+            out << r.moduleCode + QLatin1Char(' ') + r.protoText() + QLatin1Char(' ') + QString::number(r.faultCount) +
+                       (r.clearOutcome != KLModuleScanResult::ClearOutcome::none || !r.clearDetail.isEmpty()
+                            ? QLatin1Char(' ') + r.clearOutcomeText() + QLatin1Char('/') + r.clearDetail
+                            : QString());
+        return out;
+    }
+    void emptyTheCar()
+    {
+        f.ecu().storedDtcs.clear();
+        f.ecu().pendingDtcs.clear();
+        sim->vag().engineUdsDtcs.clear();
+        for (quint8 dest : {0x01, 0x03})
+            sim->vag().module(dest)->faults.clear();
+        sim->vag().module(0x17)->udsDtcs.clear();
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(f.start());
+        store = f.store.get();
+        sim = f.sim.get();
+        faults = store->faults();
+    }
+    void cleanup() { f.stop(); }
+
+    void selection()
+    {
+        QCOMPARE(faults->selectedModuleDests(), (QList<int>{0x01, 0x02, 0x03, 0x08, 0x09, 0x17, 0x19, 0x53}));
+        QCOMPARE(faults->lastFaultScanSummary(), QStringLiteral("Ready for Full VAG TP 2.0 + UDS Multi-Module Scan"));
+        select({0x17});
+        store->toggleModuleSelection(0x17); // the last one stays
+        QCOMPARE(faults->selectedModuleDests(), QList<int>{0x17});
+        store->toggleModuleSelection(0x01);
+        QCOMPARE(faults->selectedModuleDests(), (QList<int>{0x01, 0x17})); // in scan order
+        QCOMPARE(f.haptics->fired, (QList<H>{H::tap, H::tap}));
+        QVERIFY(faults->isModuleSelected(0x01));
+        QCOMPARE(faults->property("coreModules").toList().size(), 8);
+    }
+
+    void offline()
+    {
+        run(store->readFaultCodes());
+        run(store->clearAllModulesFaults());
+        QCOMPARE(f.toasts, QStringList(2, "Adapter Offline | Connect vLinker MC+ or ELM327 first"));
+        QVERIFY(f.haptics->fired.isEmpty());
+    }
+
+    void scanWithFaultsInThreeModules()
+    {
+        connectTheCar();
+        QStringList progress;
+        connect(faults, &KLFaultsFeature::faultProgressTextChanged, this,
+                [&] { progress << faults->faultProgressText(); });
+        QMetaObject::invokeMethod(store, "startReadFaultCodes"); // as the Faults screen does
+        QVERIFY(faults->isScanningFaults());
+        QVERIFY(store->pausePollingForExclusiveCmd());
+        QVERIFY(kltest::waitUntil([this] { return !faults->isScanningFaults(); }, scanTimeoutMs));
+
+        QCOMPARE(progress, (QStringList{"Scanning 01 Engine OBD-II + UDS (0x7E0)...", "Scanning 01 Engine... (1/8)",
+                                        "Scanning 02 Transmission... (2/8)", "Scanning 03 ABS / ESP... (3/8)",
+                                        "Scanning 08 Climate / AC... (4/8)", "Scanning 09 Central Electronics... (5/8)",
+                                        "Scanning 17 Dashboard / Cluster... (6/8)", "Scanning 19 CAN Gateway... (7/8)",
+                                        "Scanning 53 Parking Brake (EPB)... (8/8)", ""}));
+        QCOMPARE(rows(), (QStringList{"01 TP 2.0 5", "02 TP 2.0 0", "03 TP 2.0 1", "08 OFFLINE 0", "09 TP 2.0 0",
+                                      "17 UDS 1", "19 TP 2.0 0", "53 TP 2.0 0"}));
+        QStringList ids;
+        for (const KLFaultCode &fault : faults->faultCodes())
+            ids << fault.id;
+        // Stored and UDS P0087 are both kept (other sources); the engine's OBD pass comes first.
+        QCOMPARE(ids, (QStringList{"STORED-P0087", "PENDING-P0299", "UDS-01-P0087-00", "TP20-01-18055-A0",
+                                   "TP20-01-17978-23", "TP20-03-00283-23", "UDS-17-U0121-00"}));
+        QVERIFY(QRegularExpression(QStringLiteral("^7/8 modules online · 7 fault\\(s\\) \\(\\d\\d:\\d\\d:\\d\\d\\.\\d\\)$"))
+                    .match(faults->lastFaultScanSummary())
+                    .hasMatch());
+        QCOMPARE(f.toasts, QStringList{"7 Fault(s) Found | 01 Engine(5) · 03 ABS(1) · 17 Cluster(1)"});
+        QCOMPARE(f.toastTone(), Tone::warn);
+        QCOMPARE(f.haptics->fired, (QList<H>{H::detent, H::warning}));
+        verifyEngineSetUp();
+
+        // The scan's logged traffic is in the console and in the debug log.
+        const QList<KLConsoleEntry> &log = faults->faultDebugLog();
+        QVERIFY(!log.isEmpty() && log.size() <= KLFaultsFeature::debugLogLimit);
+        QVERIFY(std::any_of(log.begin(), log.end(), [](const KLConsoleEntry &e) {
+            return e.direction == QLatin1String("TX") && e.text == QLatin1String("03");
+        }));
+        QCOMPARE(log.last().text, f.connection().consoleLog().last().text);
+        // The restores are not logged.
+        for (const KLConsoleEntry &e : log)
+            QVERIFY(!e.text.startsWith(QLatin1String("AT")));
+    }
+
+    void cleanAndIncompleteScans_data()
+    {
+        QTest::addColumn<QString>("refusingUnit"); // a module whose two fault reads are refused, or ""
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<H>("haptic");
+        QTest::newRow("all clean") << "" << "All 4 Modules Clean | 0 faults across scanned TP 2.0 + UDS modules"
+                                   << H::success;
+        QTest::newRow("a TP 2.0 unit without fault answer") << "19" << "Fault Read Incomplete | 19 gave no fault answer"
+                                                             << H::warning;
+        QTest::newRow("a UDS unit without fault answer") << "17" << "Fault Read Incomplete | 17 gave no fault answer"
+                                                          << H::warning;
+    }
+    void cleanAndIncompleteScans()
+    {
+        QFETCH(QString, refusingUnit);
+        connectTheCar();
+        emptyTheCar();
+        select({0x01, 0x03, 0x17, 0x19});
+        if (refusingUnit == QLatin1String("19")) {
+            auto &scripts = sim->vag().module(0x19)->kwpScripts;
+            scripts.insert(QByteArray::fromHex("1802FF00"), QByteArray::fromHex("7F1812"));
+            scripts.insert(QByteArray::fromHex("1800FF00"), QByteArray::fromHex("7F1812"));
+        } else if (refusingUnit == QLatin1String("17")) {
+            auto &scripts = sim->vag().module(0x17)->udsScripts;
+            scripts.insert(QByteArray::fromHex("1902FF"), QByteArray::fromHex("7F1912"));
+            scripts.insert(QByteArray::fromHex("190209"), QByteArray::fromHex("7F1912"));
+        }
+        run(store->readFaultCodes());
+        QCOMPARE(rows(), (QStringList{"01 TP 2.0 0", "03 TP 2.0 0", "17 UDS 0", "19 TP 2.0 0"}));
+        QFETCH(QString, toast);
+        QCOMPARE(f.toasts, QStringList{toast});
+        QFETCH(H, haptic);
+        QCOMPARE(f.haptics->fired, (QList<H>{H::detent, haptic}));
+        verifyEngineSetUp();
+    }
+
+    void engineFallsBackTo190209AndToObdOnly()
+    {
+        connectTheCar();
+        select({0x01});
+        sim->vag().engineAnswersUds = false; // 19 02 FF refused with 7F 19 11
+        sim->vag().module(0x01)->tp20 = false;
+        sim->script(QStringLiteral("1003"), KLSimReply::fixed(QStringLiteral("NO DATA")));
+        run(store->readFaultCodes());
+        const QStringList sent = sim->commands();
+        QVERIFY(sent.contains("190209"));
+        QVERIFY(sent.indexOf("190209") == sent.indexOf("1902FF") + 1);
+        // No channel and no UDS answer: online through its OBD-II pass, as the set-up saw the ECU.
+        QVERIFY(f.connection().canBusVerified());
+        QCOMPARE(rows(), QStringList{"01 OBD/UDS 2"});
+        QCOMPARE(f.toasts, QStringList{"2 Fault(s) Found | 01 Engine(2)"});
+    }
+
+    void engineDeselected()
+    {
+        connectTheCar();
+        select({0x02, 0x17});
+        run(store->readFaultCodes());
+        run(store->clearAllModulesFaults());
+        const QStringList engineRequests{"03", "07", "0A", "04", "1902FF", "190209", "14FFFFFF"};
+        // 1003 goes only to the cluster, on its own header.
+        QStringList sent = sim->commands();
+        for (const QString &cmd : engineRequests)
+            QVERIFY2(!sent.contains(cmd) || cmd == QLatin1String("1902FF") || cmd == QLatin1String("14FFFFFF"),
+                     qPrintable(cmd));
+        // The cluster's UDS requests follow its own header, never 7E0.
+        QString header;
+        for (const QString &cmd : sent) {
+            if (cmd.startsWith(QLatin1String("ATSH")))
+                header = cmd.mid(4);
+            else if (engineRequests.contains(cmd) || cmd == QLatin1String("1003"))
+                QCOMPARE(header, QStringLiteral("714"));
+        }
+        QCOMPARE(rows(), (QStringList{"02 TP 2.0 0 Cleared/TP 2.0 54 OK", "17 UDS 0 Cleared/UDS 54 OK"}));
+    }
+
+    void clearOutcomesAndRescan()
+    {
+        connectTheCar(); // the engine turns: ABS refuses, and the engine unit refuses its TP 2.0 clear
+        auto &engineScripts = sim->vag().module(0x01)->kwpScripts;
+        engineScripts.insert(QByteArray::fromHex("14FF00"), QByteArray::fromHex("7F1422"));
+        engineScripts.insert(QByteArray::fromHex("14FFFF"), QByteArray::fromHex("7F1422"));
+        select({0x01, 0x03, 0x08, 0x17});
+        QStringList progress;
+        connect(faults, &KLFaultsFeature::faultProgressTextChanged, this,
+                [&] { progress << faults->faultProgressText(); });
+        QSignalSpy clearing(faults, &KLFaultsFeature::isClearingFaultsChanged);
+        QVERIFY(kltest::finish(store->clearAllModulesFaults(), scanTimeoutMs));
+        QCOMPARE(clearing.count(), 2);
+        QCOMPARE(progress.mid(0, 6), (QStringList{"Clearing 01 Engine (OBD 04 + UDS 10 03 / 14 FF FF FF)...",
+                                                  "Clearing 01 Engine... (1/4)", "Clearing 03 ABS / ESP... (2/4)",
+                                                  "Clearing 08 Climate / AC... (3/4)",
+                                                  "Clearing 17 Dashboard / Cluster... (4/4)", ""}));
+        QCOMPARE(f.toasts.value(0), QStringLiteral("Cleared 2/3 Modules | Re-scanning all modules to verify 0 faults..."));
+        QVERIFY(kltest::waitUntil([this] { return !faults->isScanningFaults(); }, scanTimeoutMs));
+        // The re-scan's rows, each with its module's clear outcome. 04 emptied the engine's
+        // memories, so the engine counts as cleared by OBD/UDS although its unit refused.
+        QCOMPARE(rows(), (QStringList{"01 TP 2.0 0 Cleared/OBD/UDS 54 OK", "03 TP 2.0 1 Failed/TP 2.0 NRC 0x22",
+                                      "08 OFFLINE 0 /Offline", "17 UDS 0 Cleared/UDS 54 OK"}));
+        QCOMPARE(f.toasts.value(1), QStringLiteral("1 Fault(s) Found | 03 ABS(1)"));
+        QCOMPARE(f.haptics->fired, (QList<H>{H::heavy, H::success, H::detent, H::warning}));
+        verifyEngineSetUp();
+    }
+
+    void clearThatNoModuleConfirms()
+    {
+        connectTheCar();
+        select({0x08});
+        const QString before = faults->lastFaultScanSummary();
+        run(store->clearAllModulesFaults());
+        QCOMPARE(faults->lastFaultScanSummary(),
+                 QStringLiteral("Clear failed on 0 responding module(s) — verify ignition ON (engine off)"));
+        QVERIFY(faults->lastFaultScanSummary() != before);
+        QCOMPARE(f.toasts, QStringList{"No Module Confirmed Clear | Check Raw Debug Log · Ignition ON (engine off) required for some VAG modules"});
+        QCOMPARE(f.haptics->fired, (QList<H>{H::heavy, H::warning}));
+        QVERIFY(!sim->commands().contains("1902FF")); // no re-scan
+        verifyEngineSetUp();
+    }
+
+    // The scan holds the adapter from its first command to the end of its clean-up restore.
+    void mapSwitchStartedDuringAScanWaits()
+    {
+        connectTheCar();
+        select({0x03, 0x17});
+        store->startReadFaultCodes();
+        QVERIFY(kltest::waitUntil([this] { return sim->commands().contains("ATCAF0"); }, kltest::operationTimeoutMs));
+        store->startSelectMap(3);
+        QVERIFY(store->map()->isSwitchingMap());
+        QVERIFY(kltest::waitUntil([this] { return !store->map()->isSwitchingMap(); }, scanTimeoutMs));
+        QVERIFY(!faults->isScanningFaults());
+        const QStringList sent = sim->commands();
+        const qsizetype mapAt = sent.indexOf("3101FD03");
+        QVERIFY(mapAt > 0);
+        // Two restores after the modules (the scan's and its clean-up's), then the map request.
+        QCOMPARE(sent.mid(mapAt - 16, 17),
+                 (QStringList{"ATCAF1", "ATH1", "ATAL", "ATST32", "ATSP6", "ATSH7E0", "ATCRA7E8", "STFAC",
+                              "ATCAF1", "ATH1", "ATAL", "ATST32", "ATSP6", "ATSH7E0", "ATCRA7E8", "STFAC", "3101FD03"}));
+        QCOMPARE(store->map()->appliedMapSlot(), std::optional<int>(3));
+        QCOMPARE(sim->interruptCount(), 0);
+    }
+
+    void linkDropsMidScan()
+    {
+        connectTheCar();
+        int raw = 0;
+        connect(sim, &KLSimAdapter::commandReceived, this, [&](const QString &cmd) {
+            if (cmd == QLatin1String("A00F8AFF32FF") && ++raw == 2) // the second module's channel
+                sim->dropClients();
+        });
+        store->startReadFaultCodes();
+        // The scan may see the link end before the store hears of the disconnect: wait for both.
+        QVERIFY(kltest::waitUntil([this] { return !faults->isScanningFaults() && !f.connection().isConnected(); },
+                                  scanTimeoutMs));
+        QVERIFY(!store->pausePollingForExclusiveCmd());
+        QCOMPARE(faults->faultProgressText(), QString());
+        QCOMPARE(f.toasts, QStringList{"Adapter Disconnected | Wi-Fi adapter disconnected"});
+        QCOMPARE(f.haptics->fired, QList<H>{H::detent}); // no verdict
+        QCOMPARE(faults->lastFaultScanSummary(), QStringLiteral("Ready for Full VAG TP 2.0 + UDS Multi-Module Scan"));
+        QCOMPARE(rows(), QStringList{"01 TP 2.0 5"}); // what was read before the drop
+    }
+};
+
+QTEST_MAIN(TestAppStoreFaults)
+#include "tst_appstore_faults.moc"
