@@ -143,7 +143,7 @@ Window {
         Component { id: liveScreen; DaduView { store: root.store } }
         Component { id: dynoScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.dyno } }
         Component { id: dragScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.drag } }
-        Component { id: faultsScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.faults } }
+        Component { id: faultsScreen; FaultsView { store: root.store } }
 
         // ---- bottom tab dock
         ColumnLayout {

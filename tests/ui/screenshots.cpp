@@ -443,6 +443,97 @@ int main(int argc, char *argv[])
     mapPage(QStringLiteral("map-immo-active"), false);
     mapPage(QStringLiteral("map-immo-active-bottom"), true);
 
+    // The Faults screen: nothing scanned, a scan running, faults in three modules, after a clear
+    // with its outcomes, the confirmation, and the raw log open.
+    {
+        auto &faults = *store.faults();
+        store.setSelectedTab(KLAppStore::Tab::faults);
+        const auto faultsView = [&] { return findItem(window->contentItem(), QStringLiteral("faultsView")); };
+        const auto fault = [](const char *code, KLFaultCode::Source source, std::optional<quint8> mask,
+                              const char *description, const char *module, const char *name, bool active) {
+            KLFaultCode f;
+            f.id = QString::fromLatin1(code) + QLatin1String(module);
+            f.code = QString::fromLatin1(code);
+            f.source = source;
+            f.statusMask = mask;
+            f.description = QString::fromUtf8(description);
+            f.moduleCode = QString::fromLatin1(module);
+            f.moduleName = QString::fromUtf8(name);
+            f.isActive = active;
+            return f;
+        };
+        const auto result = [](const char *code, bool online, int count, KLModuleScanResult::ClearOutcome outcome) {
+            KLModuleScanResult r;
+            r.id = r.moduleCode = QString::fromLatin1(code);
+            r.online = online;
+            r.proto = online ? KLModuleScanResult::ProtocolUsed::tp20 : KLModuleScanResult::ProtocolUsed::offline;
+            r.faultCount = count;
+            r.clearOutcome = outcome;
+            return r;
+        };
+        using O = KLModuleScanResult::ClearOutcome;
+        using S = KLFaultCode::Source;
+        A::setLastFaultScanSummary(faults, QStringLiteral("No scan yet · tap Scan All Modules"));
+        ok &= save(window, dir, QStringLiteral("faults-empty"));
+
+        {
+            auto scanning = A::holdFaultScan(faults);
+            A::setFaultProgressText(faults, QStringLiteral("Scanning 03 ABS / ESP... (3/8)"));
+            A::setModuleResults(faults, {result("01", true, 5, O::none), result("02", true, 0, O::none)});
+            ok &= save(window, dir, QStringLiteral("faults-scanning"));
+        }
+        A::setFaultProgressText(faults, QString());
+        A::setLastFaultScanSummary(faults, QStringLiteral("7/8 modules online · 7 fault(s) (14:02:11.4)"));
+        A::setModuleResults(faults, {result("01", true, 5, O::none), result("02", true, 0, O::none),
+                                     result("03", true, 1, O::none), result("08", false, 0, O::none),
+                                     result("09", true, 0, O::none), result("17", true, 1, O::none),
+                                     result("19", true, 0, O::none), result("53", true, 0, O::none)});
+        A::setFaultCodes(faults, {fault("P0087", S::stored, std::nullopt, "Fuel rail / system pressure too low", "01", "Engine", true),
+                                  fault("P0299", S::pending, std::nullopt, "Turbocharger / supercharger underboost", "01", "Engine", false),
+                                  fault("P0087", S::uds, 0x09, "Fuel rail / system pressure too low", "01", "Engine", true),
+                                  fault("18055", S::tp20, 0xA0, "Fuel pressure regulation: control limit exceeded", "01", "Engine", true),
+                                  fault("17978", S::tp20, 0x23, "Engine start blocked by immobilizer", "01", "Engine", false),
+                                  fault("00283", S::tp20, 0x23, "ABS wheel speed sensor front left (G47): no signal", "03", "ABS / ESP", false),
+                                  fault("U0121", S::uds, 0x08, "Lost communication with ABS control module", "17", "Dashboard / Cluster", false)});
+        static const char *directions[] = {"TX", "RX", "SYS"};
+        static const char *texts[] = {"03", "43 02 00 87 02 99", "Module 03 ABS / ESP: TP 2.0 channel open",
+                                      "1902FF", "59 02 FF 00 87 00 09", "Channel closed (A8)"};
+        for (int i = 0; i < 37; ++i)
+            A::appendFaultLog(faults, KLConsoleEntry(QStringLiteral("14:02:%1").arg(i % 60, 2, 10, QLatin1Char('0')),
+                                                     QLatin1String(directions[i % 3]), QLatin1String(texts[i % 6])));
+        ok &= save(window, dir, QStringLiteral("faults-three-modules"));
+        if (QQuickItem *view = faultsView())
+            view->setProperty("contentY", std::max(0.0, view->property("contentHeight").toDouble() - view->height()));
+        ok &= save(window, dir, QStringLiteral("faults-three-modules-list"));
+        if (QQuickItem *view = faultsView()) {
+            view->setProperty("showRawDebug", true);
+            settle();
+            view->setProperty("contentY", std::max(0.0, view->property("contentHeight").toDouble() - view->height()));
+        }
+        ok &= save(window, dir, QStringLiteral("faults-raw-log"));
+        if (QQuickItem *view = faultsView()) {
+            view->setProperty("showRawDebug", false);
+            view->setProperty("contentY", 0.0);
+            view->setProperty("confirmClear", true);
+        }
+        settle(300);
+        ok &= save(window, dir, QStringLiteral("faults-confirm-clear"));
+        if (QQuickItem *view = faultsView())
+            view->setProperty("confirmClear", false);
+        settle(300);
+
+        A::setLastFaultScanSummary(faults, QStringLiteral("7/8 modules online · 1 fault(s) (14:03:40.9)"));
+        A::setModuleResults(faults, {result("01", true, 0, O::cleared), result("02", true, 0, O::cleared),
+                                     result("03", true, 1, O::failed), result("08", false, 0, O::none),
+                                     result("09", true, 0, O::rejected), result("17", true, 0, O::cleared),
+                                     result("19", true, 0, O::cleared), result("53", true, 0, O::cleared)});
+        A::setFaultCodes(faults, {fault("00283", S::tp20, 0x23, "ABS wheel speed sensor front left (G47): no signal", "03", "ABS / ESP", false)});
+        ok &= save(window, dir, QStringLiteral("faults-after-clear"));
+        A::setFaultCodes(faults, {});
+        A::setModuleResults(faults, {});
+        A::clearFaultLog(faults);
+    }
+
     // The shared panels on a page of their own.
     QQmlComponent page(&engine);
     page.setData(panelsPage, QUrl::fromLocalFile(dir.absoluteFilePath(QStringLiteral("Panels.qml"))));
