@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Kylith.Ui
 
 // The Dadu tab: what the poll loop and the power model keep in the store, read straight from it.
@@ -79,14 +78,13 @@ Flickable {
                 }
             }
             Item { Layout.fillWidth: true }
-            T.AbstractButton {
+            KLPlainButton {
                 id: pollButton
                 objectName: "pollButton"
                 readonly property color ink: view.live.isLivePolling ? Theme.inkPrimary : Theme.canvas
                 Layout.preferredHeight: 40
                 leftPadding: 16
                 rightPadding: 16
-                implicitWidth: implicitContentWidth + leftPadding + rightPadding
                 implicitHeight: 40
                 onClicked: view.store.toggleLivePolling()
                 contentItem: Row {
@@ -188,7 +186,7 @@ Flickable {
                 Repeater {
                     model: [{ raw: 1, tag: "V4" }, { raw: 2, tag: "GHOST" }, { raw: 3, tag: "FLAME" },
                             { raw: 4, tag: "BEAST" }]
-                    T.AbstractButton {
+                    KLPlainButton {
                         id: slotButton
                         required property var modelData
                         readonly property bool hot: modelData.raw >= 3
@@ -234,14 +232,14 @@ Flickable {
                         }
                     }
                 }
-                T.AbstractButton {
+                KLPlainButton {
                     id: immoButton
                     objectName: "immoButton"
                     readonly property bool locked: view.mapState.isImmoActive
                     Layout.preferredWidth: 48
                     Layout.preferredHeight: 44
                     enabled: view.immoEnabled
-                    opacity: view.immoEnabled ? 1 : 0.45
+                    disabledOpacity: 0.45
                     onClicked: view.immoTapped()
                     contentItem: Item {
                         Column {
