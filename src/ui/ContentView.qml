@@ -140,10 +140,10 @@ Window {
         // qmllint disable unqualified
         Component { id: connectScreen; ConnectView { store: root.store } }
         Component { id: mapScreen; MapView { store: root.store } }
-        Component { id: liveScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.live } }
+        Component { id: liveScreen; DaduView { store: root.store } }
         Component { id: dynoScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.dyno } }
         Component { id: dragScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.drag } }
-        Component { id: faultsScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.faults } }
+        Component { id: faultsScreen; FaultsView { store: root.store } }
 
         // ---- bottom tab dock
         ColumnLayout {

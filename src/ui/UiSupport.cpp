@@ -32,6 +32,13 @@ const QHash<QString, char16_t> &glyphs()
         {QStringLiteral("exclamationmark.triangle"), 0xf083},          // warning_amber
         // update sheet
         {QStringLiteral("arrow.down.circle.fill"), 0xf000}, // download_for_offline
+        // dadu screen
+        {QStringLiteral("pause.fill"), 0xe034}, // pause
+        {QStringLiteral("play.fill"), 0xe037},  // play_arrow
+        // faults screen
+        {QStringLiteral("magnifyingglass"), 0xe8b6},  // search
+        {QStringLiteral("trash"), 0xe872},            // delete
+        {QStringLiteral("checkmark.shield"), 0xe8e8}, // verified_user
         // connect screen
         {QStringLiteral("car.fill"), 0xe531},                     // directions_car
         {QStringLiteral("arrow.triangle.2.circlepath"), 0xe627},  // sync
@@ -125,6 +132,7 @@ QVariantMap KLUiSupport::mapSlot(int raw)
         return {};
     return {{QStringLiteral("rawValue"), raw},
             {QStringLiteral("code"), KLMapSlots::code(*slot)},
+            {QStringLiteral("shortCode"), KLMapSlots::shortCode(*slot)},
             {QStringLiteral("title"), KLMapSlots::title(*slot)},
             {QStringLiteral("specLine"), KLMapSlots::specLine(*slot)},
             {QStringLiteral("stalkRpmTag"), KLMapSlots::stalkRpmTag(*slot)},
@@ -166,4 +174,9 @@ QVariant KLUiSupport::parseLocaleNumber(const QString &text, const QString &loca
 QVariant KLUiSupport::defaultDynoParams()
 {
     return QVariant::fromValue(KLDynoParams());
+}
+
+QString KLUiSupport::hexByte(int value)
+{
+    return klFormat("%02X", unsigned(value) & 0xFFu);
 }

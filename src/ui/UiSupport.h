@@ -31,8 +31,10 @@ public:
     // A Double shown as a whole number: truncated toward zero, plain digits ("—" when it is
     // no number or too large for one).
     Q_INVOKABLE static QString truncated(double value);
-    // A calibration slot's texts (code, title, specLine, stalkRpmTag, udsDisplayFrame) by its
-    // number; empty for a number that is no slot.
+    // printf "%02X": a byte as two upper-case hexadecimal digits.
+    Q_INVOKABLE static QString hexByte(int value);
+    // A calibration slot's texts (code, shortCode, title, specLine, stalkRpmTag, udsDisplayFrame)
+    // by its number; empty for a number that is no slot.
     Q_INVOKABLE static QVariantMap mapSlot(int raw);
     // The whole records of a store list, in order or newest first, at most `limit` (0: all).
     Q_INVOKABLE static QVariantList records(QAbstractItemModel *model, int limit = 0, bool newestFirst = false);

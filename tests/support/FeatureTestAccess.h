@@ -3,6 +3,7 @@
 #include "store/ConnectionFeature.h"
 #include "store/DragFeature.h"
 #include "store/DynoFeature.h"
+#include "store/FaultsFeature.h"
 #include "store/LiveFeature.h"
 #include "store/MapFeature.h"
 #include "store/UpdateFeature.h"
@@ -32,6 +33,25 @@ struct KLFeatureTestAccess {
     static void setDragState(KLDragFeature &f, const KLDragState &v) { f.setDragState(v); }
     static void setUpdateTimeoutMs(KLUpdateFeature &f, int ms) { f.m_timeoutMs = ms; }
     static void setAvailableUpdate(KLUpdateFeature &f, const std::optional<KLAppUpdateInfo> &v) { f.setAvailableUpdate(v); }
+    // The Faults screen's states.
+    static void setSelectedModuleDests(KLFaultsFeature &f, const QList<int> &v) { f.setSelectedModuleDests(v); }
+    static void setModuleResults(KLFaultsFeature &f, const QList<KLModuleScanResult> &v) { f.setModuleResults(v); }
+    static void setFaultCodes(KLFaultsFeature &f, const QList<KLFaultCode> &v) { f.setFaultCodes(v); }
+    static void setFaultProgressText(KLFaultsFeature &f, const QString &v) { f.setFaultProgressText(v); }
+    static void setLastFaultScanSummary(KLFaultsFeature &f, const QString &v) { f.setLastFaultScanSummary(v); }
+    static void appendFaultLog(KLFaultsFeature &f, const KLConsoleEntry &v) { f.m_faultDebugLog.append(v); }
+    static void clearFaultLog(KLFaultsFeature &f) { f.clearDebugLog(); }
+    // Hold the scan's or the clear's busy flag while the returned hold lives.
+    static KLBusyCounter::Hold holdFaultScan(KLFaultsFeature &f) { return f.scanning().hold(); }
+    static KLBusyCounter::Hold holdFaultClear(KLFaultsFeature &f) { return f.clearing().hold(); }
+    // The Dadu screen's states.
+    static void setIatC(KLLiveFeature &f, double v) { f.setIatC(v); }
+    static void setMafGramsPerSec(KLLiveFeature &f, double v) { f.setMafGramsPerSec(v); }
+    static void setPedalPct(KLLiveFeature &f, double v) { f.setPedalPct(v); }
+    static void setPedalRawPct(KLLiveFeature &f, double v) { f.setPedalRawPct(v); }
+    static void setUsesPid49Pedal(KLLiveFeature &f, bool v) { f.setUsesPid49Pedal(v); }
+    static void setLivePowerCv(KLLiveFeature &f, double v) { f.setLivePowerCv(v); }
+    static void setLivePowerSource(KLLiveFeature &f, const QString &v) { f.setLivePowerSource(v); }
     static void setLastValidSpeedTime(KLLiveFeature &f, const QDateTime &v) { f.setLastValidSpeedTime(v); }
     static void setLiveGear(KLLiveFeature &f, double kmhPer1000, bool calibrated)
     {

@@ -14,12 +14,15 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QUuid>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -33,6 +36,17 @@ void settle(int ms = 30)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// By the visual tree: a loaded screen's items are not QObject children of the window.
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
 }
 
 bool save(QQuickWindow *window, const QDir &dir, const QString &name)
@@ -91,6 +105,43 @@ Window {
     }
 }
 )QML";
+
+// The dyno chart on the black card the Dyno screen puts it on: no pull yet, a pull with a saved
+// one overlaid, a window narrower than 500 rpm with one point, and a window too wide for a grid.
+const char *chartPage = R"QML(
+import QtQuick
+import QtQuick.Window
+import Kylith.Ui
+Window {
+    width: 430; height: 1040; visible: true; color: Theme.canvas
+    Column {
+        x: Theme.gutter; y: 24; width: parent.width - 2 * Theme.gutter; spacing: 20
+        Repeater {
+            model: ["empty", "pull", "narrow", "wide"]
+            Rectangle {
+                required property string modelData
+                width: parent.width; height: 210
+                radius: Theme.radiusSM; color: "black"; border.width: 1; border.color: Theme.hairline
+                KLDynoCurveChart { objectName: "chart-" + parent.modelData; anchors.fill: parent; massKg: 1990 }
+            }
+        }
+    }
+}
+)QML";
+
+QList<KLDynoPoint> pullPoints(double scale)
+{
+    QList<KLDynoPoint> points;
+    for (double rpm = 1600; rpm <= 4400; rpm += 100) {
+        const double x = (rpm - 1600) / 2800;
+        KLDynoPoint p;
+        p.rpm = rpm;
+        p.nm = scale * (330 + 260 * std::sin(x * 3.1) - 90 * x);
+        p.hp = p.nm * rpm / 7023.5;
+        points << p;
+    }
+    return points;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -136,6 +187,70 @@ int main(int argc, char *argv[])
     }
     A::setAppliedMapSlot(*store.map(), 2);
     A::setRpm(*store.live(), 0);
+
+    // The Dadu screen: polling at idle, under full load (top and scrolled to the tiles), paused
+    // with a cold engine.
+    {
+        auto &live = *store.live();
+        // To the end of the screen, or back to its top.
+        const auto scrollToEnd = [&](bool end) {
+            if (QQuickItem *view = findItem(window->contentItem(), QStringLiteral("daduView")))
+                view->setProperty("contentY", end ? std::max(0.0, view->property("contentHeight").toDouble() - view->height()) : 0.0);
+        };
+        A::setIsLivePolling(live, true);
+        A::setPollHz(live, 7.4);
+        A::setRpm(live, 820);
+        A::setSpeedKmh(live, 0);
+        A::setMapKpa(live, 103);
+        A::setBaroKpa(live, 101.3);
+        A::setRailKpa(live, 29000);
+        A::setCoolantC(live, 88);
+        A::setIatC(live, 31);
+        A::setMafGramsPerSec(live, 9.8);
+        A::setPedalPct(live, 0);
+        A::setUsesPid49Pedal(live, true);
+        A::setPedalRawPct(live, 14.9);
+        A::setBatteryVolts(live, 14.1);
+        A::setLivePowerCv(live, 4);
+        A::setLiveComputedNm(live, 35);
+        A::setLivePowerSource(live, QStringLiteral("MAF LIVE"));
+        ok &= save(window, dir, QStringLiteral("dadu-polling-idle"));
+
+        A::setAppliedMapSlot(*store.map(), 4);
+        A::setRpm(live, 3900);
+        A::setSpeedKmh(live, 117);
+        A::setMapKpa(live, 331);
+        A::setRailKpa(live, 178000);
+        A::setCoolantC(live, 106);
+        A::setIatC(live, 67);
+        A::setMafGramsPerSec(live, 212.4);
+        A::setPedalPct(live, 100);
+        A::setPedalRawPct(live, 82.7);
+        A::setBatteryVolts(live, 11.6);
+        A::setLivePowerCv(live, 268);
+        A::setLiveComputedNm(live, 492);
+        A::setLivePowerSource(live, QStringLiteral("PHYS 1990kg"));
+        ok &= save(window, dir, QStringLiteral("dadu-full-load"));
+        scrollToEnd(true);
+        ok &= save(window, dir, QStringLiteral("dadu-full-load-tiles"));
+        scrollToEnd(false);
+
+        A::setIsLivePolling(live, false);
+        A::setAppliedMapSlot(*store.map(), 2);
+        A::setColdEngineCapped(*store.map(), true);
+        A::setRpm(live, 0);
+        A::setSpeedKmh(live, 0);
+        A::setMapKpa(live, 101.3);
+        A::setLivePowerCv(live, 0);
+        A::setLiveComputedNm(live, 0);
+        A::setCoolantC(live, 42);
+        A::setIatC(live, 12);
+        A::setBatteryVolts(live, 12.4);
+        A::setRpmConfirmedZero(*store.map(), true); // after the rpm, which clears it
+        ok &= save(window, dir, QStringLiteral("dadu-paused-cold"));
+        A::setColdEngineCapped(*store.map(), false);
+        A::setRpmConfirmedZero(*store.map(), false);
+    }
 
     // A toast of each tone, over the Connect tab.
     store.setSelectedTab(KLAppStore::Tab::connect);
@@ -328,6 +443,97 @@ int main(int argc, char *argv[])
     mapPage(QStringLiteral("map-immo-active"), false);
     mapPage(QStringLiteral("map-immo-active-bottom"), true);
 
+    // The Faults screen: nothing scanned, a scan running, faults in three modules, after a clear
+    // with its outcomes, the confirmation, and the raw log open.
+    {
+        auto &faults = *store.faults();
+        store.setSelectedTab(KLAppStore::Tab::faults);
+        const auto faultsView = [&] { return findItem(window->contentItem(), QStringLiteral("faultsView")); };
+        const auto fault = [](const char *code, KLFaultCode::Source source, std::optional<quint8> mask,
+                              const char *description, const char *module, const char *name, bool active) {
+            KLFaultCode f;
+            f.id = QString::fromLatin1(code) + QLatin1String(module);
+            f.code = QString::fromLatin1(code);
+            f.source = source;
+            f.statusMask = mask;
+            f.description = QString::fromUtf8(description);
+            f.moduleCode = QString::fromLatin1(module);
+            f.moduleName = QString::fromUtf8(name);
+            f.isActive = active;
+            return f;
+        };
+        const auto result = [](const char *code, bool online, int count, KLModuleScanResult::ClearOutcome outcome) {
+            KLModuleScanResult r;
+            r.id = r.moduleCode = QString::fromLatin1(code);
+            r.online = online;
+            r.proto = online ? KLModuleScanResult::ProtocolUsed::tp20 : KLModuleScanResult::ProtocolUsed::offline;
+            r.faultCount = count;
+            r.clearOutcome = outcome;
+            return r;
+        };
+        using O = KLModuleScanResult::ClearOutcome;
+        using S = KLFaultCode::Source;
+        A::setLastFaultScanSummary(faults, QStringLiteral("No scan yet · tap Scan All Modules"));
+        ok &= save(window, dir, QStringLiteral("faults-empty"));
+
+        {
+            auto scanning = A::holdFaultScan(faults);
+            A::setFaultProgressText(faults, QStringLiteral("Scanning 03 ABS / ESP... (3/8)"));
+            A::setModuleResults(faults, {result("01", true, 5, O::none), result("02", true, 0, O::none)});
+            ok &= save(window, dir, QStringLiteral("faults-scanning"));
+        }
+        A::setFaultProgressText(faults, QString());
+        A::setLastFaultScanSummary(faults, QStringLiteral("7/8 modules online · 7 fault(s) (14:02:11.4)"));
+        A::setModuleResults(faults, {result("01", true, 5, O::none), result("02", true, 0, O::none),
+                                     result("03", true, 1, O::none), result("08", false, 0, O::none),
+                                     result("09", true, 0, O::none), result("17", true, 1, O::none),
+                                     result("19", true, 0, O::none), result("53", true, 0, O::none)});
+        A::setFaultCodes(faults, {fault("P0087", S::stored, std::nullopt, "Fuel rail / system pressure too low", "01", "Engine", true),
+                                  fault("P0299", S::pending, std::nullopt, "Turbocharger / supercharger underboost", "01", "Engine", false),
+                                  fault("P0087", S::uds, 0x09, "Fuel rail / system pressure too low", "01", "Engine", true),
+                                  fault("18055", S::tp20, 0xA0, "Fuel pressure regulation: control limit exceeded", "01", "Engine", true),
+                                  fault("17978", S::tp20, 0x23, "Engine start blocked by immobilizer", "01", "Engine", false),
+                                  fault("00283", S::tp20, 0x23, "ABS wheel speed sensor front left (G47): no signal", "03", "ABS / ESP", false),
+                                  fault("U0121", S::uds, 0x08, "Lost communication with ABS control module", "17", "Dashboard / Cluster", false)});
+        static const char *directions[] = {"TX", "RX", "SYS"};
+        static const char *texts[] = {"03", "43 02 00 87 02 99", "Module 03 ABS / ESP: TP 2.0 channel open",
+                                      "1902FF", "59 02 FF 00 87 00 09", "Channel closed (A8)"};
+        for (int i = 0; i < 37; ++i)
+            A::appendFaultLog(faults, KLConsoleEntry(QStringLiteral("14:02:%1").arg(i % 60, 2, 10, QLatin1Char('0')),
+                                                     QLatin1String(directions[i % 3]), QLatin1String(texts[i % 6])));
+        ok &= save(window, dir, QStringLiteral("faults-three-modules"));
+        if (QQuickItem *view = faultsView())
+            view->setProperty("contentY", std::max(0.0, view->property("contentHeight").toDouble() - view->height()));
+        ok &= save(window, dir, QStringLiteral("faults-three-modules-list"));
+        if (QQuickItem *view = faultsView()) {
+            view->setProperty("showRawDebug", true);
+            settle();
+            view->setProperty("contentY", std::max(0.0, view->property("contentHeight").toDouble() - view->height()));
+        }
+        ok &= save(window, dir, QStringLiteral("faults-raw-log"));
+        if (QQuickItem *view = faultsView()) {
+            view->setProperty("showRawDebug", false);
+            view->setProperty("contentY", 0.0);
+            view->setProperty("confirmClear", true);
+        }
+        settle(300);
+        ok &= save(window, dir, QStringLiteral("faults-confirm-clear"));
+        if (QQuickItem *view = faultsView())
+            view->setProperty("confirmClear", false);
+        settle(300);
+
+        A::setLastFaultScanSummary(faults, QStringLiteral("7/8 modules online · 1 fault(s) (14:03:40.9)"));
+        A::setModuleResults(faults, {result("01", true, 0, O::cleared), result("02", true, 0, O::cleared),
+                                     result("03", true, 1, O::failed), result("08", false, 0, O::none),
+                                     result("09", true, 0, O::rejected), result("17", true, 0, O::cleared),
+                                     result("19", true, 0, O::cleared), result("53", true, 0, O::cleared)});
+        A::setFaultCodes(faults, {fault("00283", S::tp20, 0x23, "ABS wheel speed sensor front left (G47): no signal", "03", "ABS / ESP", false)});
+        ok &= save(window, dir, QStringLiteral("faults-after-clear"));
+        A::setFaultCodes(faults, {});
+        A::setModuleResults(faults, {});
+        A::clearFaultLog(faults);
+    }
+
     // The shared panels on a page of their own.
     QQmlComponent page(&engine);
     page.setData(panelsPage, QUrl::fromLocalFile(dir.absoluteFilePath(QStringLiteral("Panels.qml"))));
@@ -338,6 +544,49 @@ int main(int argc, char *argv[])
         ok &= save(panelsWindow, dir, QStringLiteral("panels"));
     else {
         for (const auto &e : page.errors())
+            std::fprintf(stderr, "screenshots: %s\n", qPrintable(e.toString()));
+        ok = false;
+    }
+
+    QQmlComponent chartComponent(&engine);
+    chartComponent.setData(chartPage, QUrl::fromLocalFile(dir.absoluteFilePath(QStringLiteral("Chart.qml"))));
+    while (chartComponent.isLoading())
+        settle(10);
+    std::unique_ptr<QObject> charts(chartComponent.create());
+    if (auto *chartWindow = qobject_cast<QQuickWindow *>(charts.get())) {
+        const auto chart = [&](const char *name) {
+            return findItem(chartWindow->contentItem(), QStringLiteral("chart-") + QLatin1String(name));
+        };
+        QList<KLDynoPoint> current = pullPoints(1.0);
+        double peakHp = 0, peakNm = 0;
+        for (const auto &p : current) {
+            peakHp = std::max(peakHp, p.hp);
+            peakNm = std::max(peakNm, p.nm);
+        }
+        KLDynoRun saved;
+        saved.mapLabel = QStringLiteral("MAP 2");
+        saved.points = pullPoints(0.85);
+        if (QQuickItem *c = chart("pull")) {
+            c->setProperty("points", QVariant::fromValue(current));
+            c->setProperty("peakHp", peakHp);
+            c->setProperty("peakNm", peakNm);
+            c->setProperty("compareRun", QVariant::fromValue(saved));
+        }
+        if (QQuickItem *c = chart("narrow")) {
+            c->setProperty("minRpm", 3000.0);
+            c->setProperty("maxRpm", 3200.0);
+            c->setProperty("points", QVariant::fromValue(current.mid(14, 1)));
+        }
+        if (QQuickItem *c = chart("wide")) {
+            c->setProperty("minRpm", 0.0);
+            c->setProperty("maxRpm", 1e9);
+            c->setProperty("points", QVariant::fromValue(current));
+            c->setProperty("peakHp", peakHp);
+            c->setProperty("peakNm", peakNm);
+        }
+        ok &= save(chartWindow, dir, QStringLiteral("dyno-chart"));
+    } else {
+        for (const auto &e : chartComponent.errors())
             std::fprintf(stderr, "screenshots: %s\n", qPrintable(e.toString()));
         ok = false;
     }

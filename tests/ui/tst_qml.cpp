@@ -8,7 +8,7 @@
 #include "theme/Theme.h"
 #include "ui/ContentViewLoader.h"
 
-#include <QTemporaryDir>
+#include <QHash>
 #include <QQmlContext>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -38,6 +38,35 @@ public:
     {
         A::setAppliedMapSlot(*m_store->map(), slot ? std::optional<int>(slot) : std::nullopt);
     }
+    // A live reading by its store name; false for a name this table does not know.
+    Q_INVOKABLE bool setLive(const QString &name, double v)
+    {
+        using Setter = void (*)(KLLiveFeature &, double);
+        static const QHash<QString, Setter> setters{
+            {QStringLiteral("pollHz"), A::setPollHz},
+            {QStringLiteral("rpm"), A::setRpm},
+            {QStringLiteral("speedKmh"), A::setSpeedKmh},
+            {QStringLiteral("mapKpa"), A::setMapKpa},
+            {QStringLiteral("baroKpa"), A::setBaroKpa},
+            {QStringLiteral("railKpa"), A::setRailKpa},
+            {QStringLiteral("coolantC"), A::setCoolantC},
+            {QStringLiteral("iatC"), A::setIatC},
+            {QStringLiteral("mafGramsPerSec"), A::setMafGramsPerSec},
+            {QStringLiteral("pedalPct"), A::setPedalPct},
+            {QStringLiteral("pedalRawPct"), A::setPedalRawPct},
+            {QStringLiteral("batteryVolts"), A::setBatteryVolts},
+            {QStringLiteral("livePowerCv"), A::setLivePowerCv},
+            {QStringLiteral("liveComputedNm"), A::setLiveComputedNm},
+        };
+        const auto it = setters.constFind(name);
+        if (it == setters.constEnd())
+            return false;
+        (*it)(*m_store->live(), v);
+        return true;
+    }
+    Q_INVOKABLE void setLivePolling(bool v) { A::setIsLivePolling(*m_store->live(), v); }
+    Q_INVOKABLE void setUsesPid49Pedal(bool v) { A::setUsesPid49Pedal(*m_store->live(), v); }
+    Q_INVOKABLE void setLivePowerSource(const QString &v) { A::setLivePowerSource(*m_store->live(), v); }
     Q_INVOKABLE void setAvailableUpdate(const QVariant &info) // an appUpdateInfo, or null
     {
         A::setAvailableUpdate(*m_store->update(), info.canConvert<KLAppUpdateInfo>()
@@ -120,6 +149,66 @@ public:
         A::setControlSource(*m_store->map(), KLControlSources::fromRawValue(quint8(raw)).value_or(KLControlSource::unknown));
     }
     // Holds the map's busy flag while on.
+    // The Faults screen. Faults as { code, source (raw text), statusMask (or null), description,
+    // moduleCode, moduleName, isActive }; results as { moduleCode, online, faultCount,
+    // clearOutcome (raw text) }.
+    Q_INVOKABLE void setFaultCodes(const QVariantList &list)
+    {
+        QList<KLFaultCode> faults;
+        for (const QVariant &v : list) {
+            const QVariantMap m = v.toMap();
+            KLFaultCode f;
+            f.id = QUuid::createUuid().toString();
+            f.code = m.value(QStringLiteral("code")).toString();
+            f.source = KLFaultCode::sourceFromRawValue(m.value(QStringLiteral("source"), QStringLiteral("STORED")).toString())
+                           .value_or(KLFaultCode::Source::stored);
+            const QVariant mask = m.value(QStringLiteral("statusMask"));
+            if (mask.isValid() && !mask.isNull())
+                f.statusMask = quint8(mask.toInt());
+            f.description = m.value(QStringLiteral("description")).toString();
+            f.moduleCode = m.value(QStringLiteral("moduleCode")).toString();
+            f.moduleName = m.value(QStringLiteral("moduleName")).toString();
+            f.isActive = m.value(QStringLiteral("isActive")).toBool();
+            faults << f;
+        }
+        A::setFaultCodes(*m_store->faults(), faults);
+    }
+    Q_INVOKABLE void setModuleResults(const QVariantList &list)
+    {
+        QList<KLModuleScanResult> results;
+        for (const QVariant &v : list) {
+            const QVariantMap m = v.toMap();
+            KLModuleScanResult r;
+            r.id = r.moduleCode = m.value(QStringLiteral("moduleCode")).toString();
+            r.online = m.value(QStringLiteral("online"), true).toBool();
+            r.proto = r.online ? KLModuleScanResult::ProtocolUsed::tp20 : KLModuleScanResult::ProtocolUsed::offline;
+            r.faultCount = m.value(QStringLiteral("faultCount")).toInt();
+            r.clearOutcome = KLModuleScanResult::clearOutcomeFromRawValue(m.value(QStringLiteral("clearOutcome")).toString())
+                                 .value_or(KLModuleScanResult::ClearOutcome::none);
+            results << r;
+        }
+        A::setModuleResults(*m_store->faults(), results);
+    }
+    Q_INVOKABLE void setSelectedModuleDests(const QVariantList &dests)
+    {
+        QList<int> out;
+        for (const QVariant &d : dests)
+            out << d.toInt();
+        A::setSelectedModuleDests(*m_store->faults(), out);
+    }
+    Q_INVOKABLE void setFaultProgressText(const QString &v) { A::setFaultProgressText(*m_store->faults(), v); }
+    Q_INVOKABLE void setLastFaultScanSummary(const QString &v) { A::setLastFaultScanSummary(*m_store->faults(), v); }
+    // `count` log lines numbered from 0, the oldest first.
+    Q_INVOKABLE void fillFaultLog(int count)
+    {
+        A::clearFaultLog(*m_store->faults());
+        static const char *directions[] = {"TX", "RX", "SYS"};
+        for (int i = 0; i < count; ++i)
+            A::appendFaultLog(*m_store->faults(), KLConsoleEntry(QStringLiteral("12:00:00"), QLatin1String(directions[i % 3]),
+                                                                QStringLiteral("line %1").arg(i)));
+    }
+    Q_INVOKABLE void setScanningFaults(bool on) { m_faultScan = on ? A::holdFaultScan(*m_store->faults()) : KLBusyCounter::Hold(); }
+    Q_INVOKABLE void setClearingFaults(bool on) { m_faultClear = on ? A::holdFaultClear(*m_store->faults()) : KLBusyCounter::Hold(); }
     Q_INVOKABLE void setSwitchingMap(bool on)
     {
         if (on)
@@ -133,6 +222,8 @@ private:
     KLAppStore *m_store;
     std::shared_ptr<KLRecordingHaptics> m_haptics;
     KLBusyCounter::Hold m_switching;
+    KLBusyCounter::Hold m_faultScan;
+    KLBusyCounter::Hold m_faultClear;
 };
 
 class Setup : public QObject

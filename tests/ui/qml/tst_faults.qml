@@ -1,0 +1,203 @@
+import QtQuick
+import QtTest
+import Kylith.Ui
+
+// The Faults screen over store states: the summary, the chips' badges, the fault groups, the raw
+// log, the confirmation before a clear, and what each tap does.
+Item {
+    width: 430
+    height: 1600
+
+    Item {
+        id: container
+        anchors.fill: parent
+    }
+
+    TestCase {
+        id: testCase
+        name: "Faults"
+        when: windowShown
+        width: 430
+        height: 1600
+
+        property var view: null
+        readonly property var allDests: [0x01, 0x02, 0x03, 0x08, 0x09, 0x17, 0x19, 0x53]
+
+        Component {
+            id: faultsComponent
+            FaultsView { width: 430; height: 1600 }
+        }
+
+        function init() {
+            Ui.animationsEnabled = false
+            testStore.dismissToast()
+            testAccess.setConnected(false)
+            testAccess.setScanningFaults(false)
+            testAccess.setClearingFaults(false)
+            testAccess.setSelectedModuleDests(allDests)
+            testAccess.setModuleResults([])
+            testAccess.setFaultCodes([])
+            testAccess.setFaultProgressText("")
+            testAccess.setLastFaultScanSummary("No scan yet")
+            testAccess.fillFaultLog(0)
+            view = createTemporaryObject(faultsComponent, container, { store: testStore })
+            verify(view)
+            testAccess.clearHaptics()
+        }
+
+        function sameColour(a, b) {
+            var x = Qt.color(a), y = Qt.color(b)
+            return Math.abs(x.r - y.r) < 0.003 && Math.abs(x.g - y.g) < 0.003 && Math.abs(x.b - y.b) < 0.003
+                   && Math.abs(x.a - y.a) < 0.003
+        }
+        function named(item, name) {
+            var found = []
+            for (var i = 0; i < item.children.length; ++i) {
+                var child = item.children[i]
+                if (child.objectName === name)
+                    found.push(child)
+                found = found.concat(named(child, name))
+            }
+            return found
+        }
+        function one(name, within) { return named(within || view.contentItem, name)[0] }
+        function chip(code) { return one("chip_" + code) }
+
+        function test_summary() {
+            compare(one("statusLine").text, "No scan yet")
+            verify(sameColour(one("statusLine").color, Theme.inkHigh))
+            compare(one("faultCount").text, "0")
+            verify(sameColour(one("faultCount").color, Theme.okGreen))
+            testAccess.setFaultProgressText("Scanning 03 ABS / ESP…")
+            compare(one("statusLine").text, "Scanning 03 ABS / ESP…")
+            verify(sameColour(one("statusLine").color, Theme.hudIce))
+            compare(one("statusLine").font.weight, Font.DemiBold)
+            testAccess.setFaultProgressText("")
+            compare(one("statusLine").text, "No scan yet")
+            testAccess.setFaultCodes([{ code: "P0401", moduleCode: "01", moduleName: "Engine" }])
+            compare(one("faultCount").text, "1")
+            verify(sameColour(one("faultCount").color, Theme.redline))
+        }
+
+        // While a scan or a clear runs the buttons and chips wait; the raw log header does not.
+        function test_busy_data() {
+            return [{ tag: "idle" }, { tag: "scanning", scanning: true }, { tag: "clearing", clearing: true }]
+        }
+        function test_busy(data) {
+            testAccess.setScanningFaults(!!data.scanning)
+            testAccess.setClearingFaults(!!data.clearing)
+            var busy = !!data.scanning || !!data.clearing
+            compare(one("scanButton").enabled, !busy)
+            compare(one("clearButton").enabled, !busy)
+            compare(chip("01").enabled, !busy)
+            verify(one("rawLogHeader").enabled)
+            compare(one("scanLabel").text, data.scanning ? "Scanning..." : "Scan All Modules")
+            compare(one("clearLabel").text, data.clearing ? "Clearing..." : "Clear All Modules")
+        }
+
+        function test_badges_data() {
+            return [
+                { tag: "no result, selected", selected: true, text: "ON", colour: Theme.inkMedium, amber: false },
+                { tag: "no result, not selected", selected: false, text: "SKIP", colour: Theme.inkLow, amber: false },
+                { tag: "offline", selected: true, result: { online: false }, text: "OFF", colour: Theme.inkLow },
+                { tag: "three faults", selected: true, result: { faultCount: 3 }, text: "\u26a0 3", colour: Theme.warnAmber, amber: true },
+                { tag: "cleared to 0", selected: true, result: { faultCount: 0, clearOutcome: "Cleared" }, text: "CLR \u2713", colour: Theme.okGreen },
+                { tag: "cleared, faults remain", selected: true, result: { faultCount: 2, clearOutcome: "Cleared" }, text: "\u26a0 2", colour: Theme.warnAmber, amber: true },
+                { tag: "rejected, 0", selected: true, result: { faultCount: 0, clearOutcome: "Rejected" }, text: "\u2713 0", colour: Theme.okGreen },
+                { tag: "failed with faults", selected: true, result: { faultCount: 4, clearOutcome: "Failed" }, text: "FAIL", colour: Theme.redline, amber: true },
+                { tag: "unselected keeps its result", selected: false, result: { faultCount: 1 }, text: "\u26a0 1", colour: Theme.warnAmber, amber: true },
+            ]
+        }
+        function test_badges(data) {
+            if (!data.selected)
+                testAccess.setSelectedModuleDests(allDests.filter(function(d) { return d !== 0x17 }))
+            if (data.result) {
+                var r = { moduleCode: "17" }
+                for (var k in data.result) r[k] = data.result[k]
+                testAccess.setModuleResults([r])
+            }
+            var c = chip("17")
+            compare(one("badge", c).text, data.text)
+            verify(sameColour(one("badge", c).color, data.colour))
+            compare(c.opacity, data.selected ? 1 : 0.45)
+            verify(sameColour(c.background.color, data.selected ? Theme.surface : "black"))
+            var border = data.amber ? Ui.withOpacity(Theme.warnAmber, 0.65) : data.selected ? Theme.hairline : Theme.hairlineLight
+            verify(sameColour(c.background.border.color, border))
+            compare(one("trailing", one("modulesHeader")).text, (data.selected ? 8 : 7) + "/8 active")
+        }
+
+        function test_chipTapCallsStore() {
+            mouseClick(chip("03"))
+            verify(!testStore.faults.isModuleSelected(0x03))
+            compare(one("trailing", one("modulesHeader")).text, "7/8 active")
+        }
+
+        function test_groups() {
+            testAccess.setFaultCodes([
+                { code: "P0401", source: "STORED", statusMask: 0x09, description: "EGR flow insufficient", moduleCode: "01", moduleName: "Engine", isActive: true },
+                { code: "U0155", source: "TP 2.0", statusMask: null, description: "Lost communication", moduleCode: "17", moduleName: "Dashboard / Cluster" },
+                { code: "P2002", source: "UDS 19", description: "DPF efficiency", moduleCode: "01", moduleName: "Engine (later name)" },
+            ])
+            verify(!one("noFaults").visible)
+            var g01 = one("group_01"), g17 = one("group_17")
+            verify(g01 && g17)
+            tryVerify(function() { return g01.y < g17.y }) // opened in order of first appearance
+            compare(one("groupName", g01).text, "ENGINE")
+            compare(one("groupCount", g01).text, "2 fault(s)")
+            compare(one("groupCount", g17).text, "1 fault(s)")
+            var codes = named(g01, "code").map(function(t) { return t.text })
+            compare(codes, ["P0401", "P2002"])
+            var first = named(g01, "fault")[0]
+            compare(one("source", first).text, "STORED")
+            compare(one("activity", first).text, "ACTIVE")
+            verify(sameColour(one("activity", first).color, Theme.warnAmber))
+            verify(one("status", first).visible)
+            compare(one("status", first).text, "ST 09")
+            var lost = named(g17, "fault")[0]
+            compare(one("activity", lost).text, "STORED")
+            verify(!one("status", lost).visible)
+            compare(one("source", lost).text, "TP 2.0")
+        }
+
+        function test_emptyMemory() {
+            verify(one("noFaults").visible)
+        }
+
+        function test_rawLog() {
+            testAccess.fillFaultLog(200)
+            compare(one("frameCount").text, "200 frames")
+            verify(!one("rawLog").visible)
+            mouseClick(one("rawLogHeader"))
+            compare(testAccess.haptics(), ["tap"])
+            verify(one("rawLog").visible)
+            var lines = named(one("rawLog"), "logText").filter(function(t) { return t.text !== "" })
+            compare(lines.length, 45)
+            compare(lines[0].text, "line 199")
+            compare(lines[44].text, "line 155")
+            mouseClick(one("rawLogHeader"))
+            verify(!one("rawLog").visible)
+        }
+
+        // Clear asks first (with a warning); Cancel closes; the destructive button names the count
+        // as it is when the alert shows and calls the store (offline: its warning toast).
+        function test_clearConfirmation() {
+            testAccess.setSelectedModuleDests([0x01])
+            mouseClick(one("clearButton"))
+            compare(testAccess.haptics(), ["warning"])
+            verify(view.confirmClear)
+            var alert = view.clearDialog
+            tryCompare(alert, "opened", true)
+            compare(one("alertClearLabel", alert.contentItem).text, "Clear All (1 Modules)")
+            mouseClick(one("alertCancel", alert.contentItem))
+            verify(!view.confirmClear)
+            tryCompare(alert, "visible", false)
+            verify(testStore.activeToast === null)
+
+            mouseClick(one("clearButton"))
+            tryCompare(alert, "opened", true)
+            mouseClick(one("alertClear", alert.contentItem))
+            verify(!view.confirmClear)
+            verify(testStore.activeToast !== null)
+        }
+    }
+}
