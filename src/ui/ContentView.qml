@@ -141,7 +141,7 @@ Window {
         Component { id: connectScreen; ConnectView { store: root.store } }
         Component { id: mapScreen; MapView { store: root.store } }
         Component { id: liveScreen; DaduView { store: root.store } }
-        Component { id: dynoScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.dyno } }
+        Component { id: dynoScreen; DynoView { store: root.store } }
         Component { id: dragScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.drag } }
         Component { id: faultsScreen; FaultsView { store: root.store } }
 

@@ -60,6 +60,18 @@ struct KLFeatureTestAccess {
     }
     static void setSavedDynoRuns(KLDynoFeature &f, const QList<KLDynoRun> &v) { f.setSavedDynoRuns(v); }
     static void setDragRecords(KLDragFeature &f, const QList<KLDragRecord> &v) { f.setDragRecords(v); }
+    // The Dyno screen's curve and peaks, as a pull or an opened saved run leaves them.
+    static void setDynoCurve(KLDynoFeature &f, const QList<KLDynoPoint> &points, double hp, double kw, double nm,
+                             double hpRpm, double nmRpm)
+    {
+        f.setCurrentDynoPoints(points);
+        f.setPeakDynoHp(hp);
+        f.setPeakDynoKw(kw);
+        f.setPeakDynoNm(nm);
+        f.setPeakDynoHpRpm(hpRpm);
+        f.setPeakDynoNmRpm(nmRpm);
+    }
+    static void setCompareDynoRun(KLDynoFeature &f, const std::optional<KLDynoRun> &v) { f.setCompareDynoRun(v); }
     // The screens' states (Connect and Map).
     static void setIsConnecting(KLConnectionFeature &f, bool v) { f.setIsConnecting(v); }
     static void setConnectedName(KLConnectionFeature &f, const QString &v) { f.setConnectedName(v); }

@@ -534,6 +534,67 @@ int main(int argc, char *argv[])
         A::clearFaultLog(faults);
     }
 
+    // The Dyno screen: idle with saved pulls, armed, recording, completed with a compare run.
+    {
+        auto &dyno = *store.dyno();
+        const auto runOf = [](const char *label, double scale, int minutesAgo) {
+            KLDynoRun run;
+            run.id = QUuid::createUuid();
+            run.date = QDateTime(QDate(2026, 3, 14), QTime(16, 40)).addSecs(-60 * minutesAgo);
+            run.mapLabel = QLatin1String(label);
+            run.points = pullPoints(scale);
+            for (const KLDynoPoint &p : run.points) {
+                if (p.hp > run.peakHp) {
+                    run.peakHp = p.hp;
+                    run.peakHpRpm = p.rpm;
+                    run.peakKw = p.hp * 0.73549875;
+                }
+                if (p.nm > run.peakNm) {
+                    run.peakNm = p.nm;
+                    run.peakNmRpm = p.rpm;
+                }
+            }
+            for (KLDynoPoint &p : run.points)
+                p.kw = p.hp * 0.73549875;
+            return run;
+        };
+        const QList<KLDynoRun> runs{runOf("MAP 4", 1.0, 3), runOf("MAP 3", 0.93, 14), runOf("MAP 2", 0.85, 41),
+                                    runOf("MAP 1", 0.78, 95)};
+        store.setSelectedTab(KLAppStore::Tab::dyno);
+        A::setSavedDynoRuns(dyno, runs);
+        A::setLiveGear(*store.live(), 26.5, false);
+        A::setDynoState(dyno, KLDynoState::idle());
+        A::setDynoCurve(dyno, {}, 0, 0, 0, 0, 0);
+        A::setCompareDynoRun(dyno, std::nullopt);
+        ok &= save(window, dir, QStringLiteral("dyno-idle-saved-runs"));
+
+        A::setDynoState(dyno, KLDynoState::armed());
+        ok &= save(window, dir, QStringLiteral("dyno-armed"));
+
+        const QList<KLDynoPoint> partial = runs.first().points.mid(0, 17);
+        A::setDynoState(dyno, KLDynoState::recording(61));
+        A::setRpm(*store.live(), 3287);
+        A::setDynoCurve(dyno, partial, 0, 0, 0, 0, 0);
+        ok &= save(window, dir, QStringLiteral("dyno-recording"));
+
+        const KLDynoRun &latest = runs.first();
+        A::setDynoState(dyno, KLDynoState::completed());
+        A::setLiveGear(*store.live(), 30.2, true);
+        A::setDynoCurve(dyno, latest.points, latest.peakHp, latest.peakKw, latest.peakNm, latest.peakHpRpm, latest.peakNmRpm);
+        A::setCompareDynoRun(dyno, runs.at(2));
+        ok &= save(window, dir, QStringLiteral("dyno-completed-compare"));
+        if (QQuickItem *view = findItem(window->contentItem(), QStringLiteral("dynoView"))) {
+            view->setProperty("contentY", std::max(0.0, view->property("contentHeight").toDouble() - view->height()));
+            ok &= save(window, dir, QStringLiteral("dyno-completed-compare-list"));
+            view->setProperty("contentY", 0.0);
+        }
+        A::setDynoState(dyno, KLDynoState::idle());
+        A::setDynoCurve(dyno, {}, 0, 0, 0, 0, 0);
+        A::setCompareDynoRun(dyno, std::nullopt);
+        A::setSavedDynoRuns(dyno, {});
+        A::setRpm(*store.live(), 0);
+    }
+
     // The shared panels on a page of their own.
     QQmlComponent page(&engine);
     page.setData(panelsPage, QUrl::fromLocalFile(dir.absoluteFilePath(QStringLiteral("Panels.qml"))));

@@ -12,6 +12,7 @@
 #include <QQmlContext>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <cmath>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
@@ -215,6 +216,44 @@ public:
             m_switching = A::holdMapOperation(*m_store->map());
         else
             m_switching.release();
+    }
+
+    // ---- the Dyno screen's states
+    // kind: 0 idle, 1 armed, 2 recording (with its samples), 3 completed
+    Q_INVOKABLE void setDynoState(int kind, int samples)
+    {
+        A::setDynoState(*m_store->dyno(), {KLDynoState::Kind(kind), samples});
+    }
+    Q_INVOKABLE void setLiveGear(double kmhPer1000, bool calibrated) { A::setLiveGear(*m_store->live(), kmhPer1000, calibrated); }
+    // Saved pulls as [{ label, hp, kw, nm, hpRpm, nmRpm, points }], newest first; `points` is how
+    // many curve points (rising rpm from 1600 by 100) the run gets. Returns the runs' ids.
+    Q_INVOKABLE QStringList setSavedDynoRuns(const QVariantList &list)
+    {
+        QList<KLDynoRun> runs;
+        QStringList ids;
+        for (const QVariant &v : list) {
+            const QVariantMap m = v.toMap();
+            KLDynoRun run;
+            run.id = QUuid::createUuid();
+            run.date = QDateTime(QDate(2026, 3, 14), QTime(15, 9), Qt::UTC);
+            run.mapLabel = m.value(QStringLiteral("label")).toString();
+            run.peakHp = m.value(QStringLiteral("hp")).toDouble();
+            run.peakKw = m.value(QStringLiteral("kw")).toDouble();
+            run.peakNm = m.value(QStringLiteral("nm")).toDouble();
+            run.peakHpRpm = m.value(QStringLiteral("hpRpm")).toDouble();
+            run.peakNmRpm = m.value(QStringLiteral("nmRpm")).toDouble();
+            const int n = m.value(QStringLiteral("points")).toInt();
+            for (int i = 0; i < n; ++i) {
+                const double rpm = 1600 + 100 * i;
+                const double hp = run.peakHp * (0.6 + 0.4 * std::sin(3.14159 * i / std::max(1, n - 1)));
+                const double nm = run.peakNm * (0.7 + 0.3 * std::cos(3.14159 * i / std::max(1, n - 1) - 1.2));
+                run.points.append({rpm, hp, hp * 0.7355, nm, rpm * 0.0265});
+            }
+            ids << run.idText();
+            runs << run;
+        }
+        A::setSavedDynoRuns(*m_store->dyno(), runs);
+        return ids;
     }
 
 private:
