@@ -90,7 +90,7 @@ TestCase {
         mouseClick(one("tab3"))
         compare(testStore.selectedTab, AppStore.Tab.dyno)
         compare(testAccess.haptics(), ["tap"])
-        compare(shell.screen.item.tab, AppStore.Tab.dyno)
+        compare(shell.screen.item.objectName, "dynoView")
         var dyno = shell.screen.item
         mouseClick(one("tab3"))
         compare(testAccess.haptics(), ["tap"])
