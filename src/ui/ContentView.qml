@@ -142,7 +142,7 @@ Window {
         Component { id: mapScreen; MapView { store: root.store } }
         Component { id: liveScreen; DaduView { store: root.store } }
         Component { id: dynoScreen; DynoView { store: root.store } }
-        Component { id: dragScreen; TabPlaceholder { store: root.store; tab: AppStore.Tab.drag } }
+        Component { id: dragScreen; DragView { store: root.store } }
         Component { id: faultsScreen; FaultsView { store: root.store } }
 
         // ---- bottom tab dock

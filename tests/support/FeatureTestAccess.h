@@ -72,6 +72,14 @@ struct KLFeatureTestAccess {
         f.setPeakDynoNmRpm(nmRpm);
     }
     static void setCompareDynoRun(KLDynoFeature &f, const std::optional<KLDynoRun> &v) { f.setCompareDynoRun(v); }
+    // The Drag screen's read-outs.
+    static void setDragElapsedSec(KLDragFeature &f, double v) { f.setDragElapsedSec(v); }
+    static void setDragPeakG(KLDragFeature &f, double v) { f.setDragPeakG(v); }
+    static void setDragDistanceM(KLDragFeature &f, double v) { f.setDragDistanceM(v); }
+    static void setCurrentDragSpeedKmh(KLDragFeature &f, double v) { f.setCurrentDragSpeedKmh(v); }
+    static void setGpsAccuracyM(KLDragFeature &f, double v) { f.setGpsAccuracyM(v); }
+    static void setGpsHz(KLDragFeature &f, double v) { f.setGpsHz(v); }
+    static void setGpsStatusText(KLDragFeature &f, const QString &v) { f.setGpsStatusText(v); }
     // The screens' states (Connect and Map).
     static void setIsConnecting(KLConnectionFeature &f, bool v) { f.setIsConnecting(v); }
     static void setConnectedName(KLConnectionFeature &f, const QString &v) { f.setConnectedName(v); }

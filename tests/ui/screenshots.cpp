@@ -595,6 +595,75 @@ int main(int argc, char *argv[])
         A::setRpm(*store.live(), 0);
     }
 
+    // The Drag screen: each discipline armed, a run timing, finished with records, GPS denied.
+    {
+        auto &drag = *store.drag();
+        store.setSelectedTab(KLAppStore::Tab::drag);
+        settle(100); // the screen asks for the GPS as it appears; its answer comes before ours
+        const auto state = [&](const KLDragState &s) {
+            A::setDragState(drag, s);
+            A::setDragElapsedSec(drag, s.elapsedSec);
+        };
+        const auto readings = [&](double kmh, double g, double m) {
+            A::setCurrentDragSpeedKmh(drag, kmh);
+            A::setDragPeakG(drag, g);
+            A::setDragDistanceM(drag, m);
+        };
+        A::setGpsStatusText(drag, QStringLiteral("GPS Active"));
+        A::setGpsAccuracyM(drag, 2.4);
+        A::setGpsHz(drag, 10.0);
+        store.setDragSource(QStringLiteral("GPS"));
+        store.setDragDiscipline(QStringLiteral("0–100 km/h"));
+        state(KLDragState::armed(QStringLiteral("Armed · launch to start timing")));
+        ok &= save(window, dir, QStringLiteral("drag-0-100-armed"));
+        store.setDragDiscipline(QStringLiteral("100–200 km/h"));
+        state(KLDragState::armed(QStringLiteral("Armed · waiting for 100 km/h")));
+        readings(72.4, 0, 0);
+        ok &= save(window, dir, QStringLiteral("drag-100-200-armed"));
+        store.setDragDiscipline(QStringLiteral("Rolling"));
+        store.setRollingStartKmh(80);
+        store.setRollingEndKmh(120);
+        state(KLDragState::armed(QStringLiteral("Armed · waiting for 80 km/h")));
+        ok &= save(window, dir, QStringLiteral("drag-rolling-armed"));
+
+        store.setDragDiscipline(QStringLiteral("0–100 km/h"));
+        state(KLDragState::running(4.37));
+        readings(71.9, 0.62, 48.3);
+        ok &= save(window, dir, QStringLiteral("drag-running"));
+
+        QList<KLDragRecord> records;
+        const char *maps[] = {"MAP 2", "MAP 1", "MAP 3", "MAP 2"};
+        for (int i = 0; i < 14; ++i) {
+            KLDragRecord r;
+            r.id = QUuid::createUuid();
+            r.discipline = i % 5 == 3 ? QStringLiteral("60–130 km/h") : QStringLiteral("0–100 km/h");
+            r.source = i % 3 == 1 ? QStringLiteral("OBD 010D") : QStringLiteral("GPS");
+            r.mapLabel = QLatin1String(maps[i % 4]);
+            r.elapsedSec = 6.84 + 0.23 * i;
+            r.peakG = 0.58 - 0.01 * i;
+            r.distanceM = 101.7 + 2.1 * i;
+            records << r;
+        }
+        A::setDragRecords(drag, records);
+        state(KLDragState::finished(6.84));
+        readings(100.3, 0.58, 101.7);
+        ok &= save(window, dir, QStringLiteral("drag-finished"));
+        const auto dragView = [&] { return findItem(window->contentItem(), QStringLiteral("dragView")); };
+        if (QQuickItem *view = dragView())
+            view->setProperty("contentY", std::max(0.0, view->property("contentHeight").toDouble() - view->height()));
+        ok &= save(window, dir, QStringLiteral("drag-finished-records"));
+        if (QQuickItem *view = dragView())
+            view->setProperty("contentY", 0.0);
+
+        A::setDragRecords(drag, {});
+        state(KLDragState::idle());
+        readings(0, 0, 0);
+        A::setGpsStatusText(drag, QStringLiteral("GPS Permission Denied — enable in iOS Settings"));
+        A::setGpsAccuracyM(drag, 99);
+        A::setGpsHz(drag, 0);
+        ok &= save(window, dir, QStringLiteral("drag-gps-denied"));
+    }
+
     // The shared panels on a page of their own.
     QQmlComponent page(&engine);
     page.setData(panelsPage, QUrl::fromLocalFile(dir.absoluteFilePath(QStringLiteral("Panels.qml"))));

@@ -210,6 +210,42 @@ public:
     }
     Q_INVOKABLE void setScanningFaults(bool on) { m_faultScan = on ? A::holdFaultScan(*m_store->faults()) : KLBusyCounter::Hold(); }
     Q_INVOKABLE void setClearingFaults(bool on) { m_faultClear = on ? A::holdFaultClear(*m_store->faults()) : KLBusyCounter::Hold(); }
+    // The Drag screen. State kinds 0 idle, 1 armed (with the message), 2 running, 3 finished;
+    // records as { discipline, source, mapLabel, elapsedSec, peakG, distanceM }.
+    Q_INVOKABLE void setDragState(int kind, const QString &message, double elapsedSec)
+    {
+        A::setDragState(*m_store->drag(), KLDragState{KLDragState::Kind(kind), message, elapsedSec});
+        A::setDragElapsedSec(*m_store->drag(), elapsedSec);
+    }
+    Q_INVOKABLE void setDragReadings(double speedKmh, double peakG, double distanceM)
+    {
+        A::setCurrentDragSpeedKmh(*m_store->drag(), speedKmh);
+        A::setDragPeakG(*m_store->drag(), peakG);
+        A::setDragDistanceM(*m_store->drag(), distanceM);
+    }
+    Q_INVOKABLE void setGps(const QString &status, double accuracyM, double hz)
+    {
+        A::setGpsStatusText(*m_store->drag(), status);
+        A::setGpsAccuracyM(*m_store->drag(), accuracyM);
+        A::setGpsHz(*m_store->drag(), hz);
+    }
+    Q_INVOKABLE void setDragRecords(const QVariantList &list)
+    {
+        QList<KLDragRecord> records;
+        for (const QVariant &v : list) {
+            const QVariantMap m = v.toMap();
+            KLDragRecord r;
+            r.id = QUuid::createUuid();
+            r.discipline = m.value(QStringLiteral("discipline"), QStringLiteral("0–100 km/h")).toString();
+            r.source = m.value(QStringLiteral("source"), QStringLiteral("GPS")).toString();
+            r.mapLabel = m.value(QStringLiteral("mapLabel"), QStringLiteral("MAP 1")).toString();
+            r.elapsedSec = m.value(QStringLiteral("elapsedSec")).toDouble();
+            r.peakG = m.value(QStringLiteral("peakG")).toDouble();
+            r.distanceM = m.value(QStringLiteral("distanceM")).toDouble();
+            records << r;
+        }
+        A::setDragRecords(*m_store->drag(), records);
+    }
     Q_INVOKABLE void setSwitchingMap(bool on)
     {
         if (on)
