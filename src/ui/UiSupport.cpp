@@ -23,6 +23,9 @@ const QHash<QString, char16_t> &glyphs()
         {QStringLiteral("flame.fill"), 0xef55},                    // local_fire_department
         {QStringLiteral("waveform.path.ecg"), 0xeaa2},             // monitor_heart
         {QStringLiteral("xmark"), 0xe5cd},                         // close
+        {QStringLiteral("location.north.fill"), 0xe55d},           // navigation
+        {QStringLiteral("cable.connector"), 0xefe6},               // cable
+        {QStringLiteral("stopwatch.fill"), 0xe425},                // timer
         // tabs
         {QStringLiteral("antenna.radiowaves.left.and.right"), 0xe51e}, // sensors
         {QStringLiteral("dial.high"), 0xe429},                         // tune
