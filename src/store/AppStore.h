@@ -32,6 +32,7 @@
 class KLBleCentral;
 class KLLocationPermission;
 class KLLocationSpeedProvider;
+class KLVagCommands;
 class QSettings;
 class KLVciTransport;
 class QGeoPositionInfoSource;
@@ -274,8 +275,11 @@ private:
     // faults
     // The scan's last restore of the engine set-up; the session (and the adapter) ends with it.
     QCoro::Task<> finishFaultScan(KLAdapterSession session);
-    // The settling wait before a fault operation's first command; false when the store went away.
-    QCoro::Task<bool> settleBeforeFaultWork();
+    // The opening of a scan or a clear: sets `busy`, empties the debug log, takes the adapter and
+    // lets a poll request already under way finish. Nothing when the store went away meanwhile.
+    QCoro::Task<std::optional<KLAdapterSession>> beginFaultWork(KLBusyCounter &busy);
+    // True once the link has ended under fault work; the progress line is cleared then.
+    bool faultWorkStopped(const KLVagCommands &commands, const KLAdapterSession &session);
 
     // Set first in the destructor: a task resuming after that ends without touching the store.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

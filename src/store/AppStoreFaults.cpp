@@ -64,12 +64,32 @@ void KLAppStore::toggleModuleSelection(int dest)
     m_faults.setSelectedModuleDests(ordered);
 }
 
-QCoro::Task<bool> KLAppStore::settleBeforeFaultWork()
+QCoro::Task<std::optional<KLAdapterSession>> KLAppStore::beginFaultWork(KLBusyCounter &busy)
 {
+    // From here until the clean-up ends the adapter is ours: nothing else may reach it while it is
+    // in raw CAN mode or on another module's header.
+    KLBusyCounter::Hold hold = busy.hold();
+    m_faults.clearDebugLog();
+    KLAdapterSession session = co_await adapterSession(Exclusive::yes);
+    if (!session.storeAlive())
+        co_return std::nullopt;
+    session.countIn(std::move(hold));
     // A poll request already on its way finishes before the first fault command.
     const auto alive = m_alive;
     co_await QCoro::sleepFor(std::chrono::milliseconds(140));
-    co_return *alive;
+    if (!*alive)
+        co_return std::nullopt;
+    co_return std::optional<KLAdapterSession>(std::move(session));
+}
+
+// A link that ends under a scan or a clear stops it there: no summary and no verdict.
+bool KLAppStore::faultWorkStopped(const KLVagCommands &commands, const KLAdapterSession &session)
+{
+    if (!commands.stopped())
+        return false;
+    if (session.storeAlive())
+        m_faults.setFaultProgressText(QString());
+    return true;
 }
 
 // ---- scan ------------------------------------------------------------------------------------
@@ -81,25 +101,12 @@ QCoro::Task<> KLAppStore::readFaultCodes()
         co_return;
     }
     KLHaptics::detent();
-    // From here until the clean-up ends the adapter is ours: nothing else may reach it while it is
-    // in raw CAN mode or on another module's header.
-    KLBusyCounter::Hold scanning = m_faults.scanning().hold();
-    m_faults.clearDebugLog();
-    KLAdapterSession session = co_await adapterSession(Exclusive::yes);
-    if (!session.storeAlive())
+    std::optional<KLAdapterSession> work = co_await beginFaultWork(m_faults.scanning());
+    if (!work)
         co_return;
-    session.countIn(std::move(scanning));
-    if (!co_await settleBeforeFaultWork())
-        co_return;
+    KLAdapterSession &session = *work;
     KLVagCommands commands = commandsOf(session);
-    // A link that ends under the scan stops it there: no summary and no "clean" verdict.
-    auto stopped = [&] {
-        if (!commands.stopped())
-            return false;
-        if (session.storeAlive())
-            m_faults.setFaultProgressText(QString());
-        return true;
-    };
+    auto stopped = [&] { return faultWorkStopped(commands, session); };
 
     const QList<KLVagModuleSpec> modules = m_faults.selectedModules();
     const int n = int(modules.size());
@@ -225,22 +232,12 @@ QCoro::Task<> KLAppStore::clearAllModulesFaults()
     int responding = 0;
     int clearedCount = 0;
     {
-        KLBusyCounter::Hold clearing = m_faults.clearing().hold();
-        m_faults.clearDebugLog();
-        KLAdapterSession session = co_await adapterSession(Exclusive::yes);
-        if (!session.storeAlive())
+        std::optional<KLAdapterSession> work = co_await beginFaultWork(m_faults.clearing());
+        if (!work)
             co_return;
-        session.countIn(std::move(clearing));
-        if (!co_await settleBeforeFaultWork())
-            co_return;
+        KLAdapterSession &session = *work;
         KLVagCommands commands = commandsOf(session);
-        auto stopped = [&] {
-            if (!commands.stopped())
-                return false;
-            if (session.storeAlive())
-                m_faults.setFaultProgressText(QString());
-            return true;
-        };
+        auto stopped = [&] { return faultWorkStopped(commands, session); };
 
         bool engineCleared = false;
         if (m_faults.isModuleSelected(engineDest)) {
