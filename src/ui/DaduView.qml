@@ -124,51 +124,22 @@ Flickable {
                 }
                 Item { Layout.fillWidth: true }
                 // Immobilizer badge
-                Rectangle {
+                KLCapsuleBadge {
                     objectName: "immoBadge"
                     visible: view.badgeKind === "immo"
-                    implicitWidth: immoBadgeText.implicitWidth + 16
-                    implicitHeight: immoBadgeText.implicitHeight + 6
-                    radius: height / 2
-                    color: Ui.withOpacity(Theme.redline, 0.16)
-                    border.width: 1
-                    border.color: Ui.withOpacity(Theme.redline, 0.75)
-                    Text {
-                        id: immoBadgeText
-                        anchors.centerIn: parent
-                        text: view.mapState.immoLockedBadgeText
-                        textFormat: Text.PlainText
-                        font: Theme.mono(10, Font.Bold)
-                        color: Theme.redline
-                    }
+                    text: view.mapState.immoLockedBadgeText
+                    tint: Theme.redline
+                    fillOpacity: 0.16
+                    borderOpacity: 0.75
                 }
                 // Cold-engine cap badge
-                Rectangle {
+                KLCapsuleBadge {
                     objectName: "coldBadge"
                     visible: view.badgeKind === "cold"
-                    implicitWidth: coldRow.implicitWidth + 16
-                    implicitHeight: coldRow.implicitHeight + 6
-                    radius: height / 2
-                    color: Ui.withOpacity(Theme.warnAmber, 0.14)
-                    border.width: 1
-                    border.color: Ui.withOpacity(Theme.warnAmber, 0.65)
-                    Row {
-                        id: coldRow
-                        anchors.centerIn: parent
-                        spacing: 4
-                        Icon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            symbol: "thermometer.snowflake"
-                            size: 10
-                            color: Theme.warnAmber
-                        }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: "COLD <70°C · Capped to M2"
-                            font: Theme.mono(10, Font.Bold)
-                            color: Theme.warnAmber
-                        }
-                    }
+                    symbol: "thermometer.snowflake"
+                    text: "COLD <70°C · Capped to M2"
+                    tint: Theme.warnAmber
+                    borderOpacity: 0.65
                 }
                 Text {
                     objectName: "plainBadge"

@@ -125,8 +125,10 @@ Flickable {
                             textFormat: Text.PlainText
                             font: Theme.system(12.5)
                             color: Theme.inkHigh
+                            // A long vehicle name wraps rather than hiding the rpm window.
+                            wrapMode: Text.Wrap
                             elide: Text.ElideRight
-                            maximumLineCount: 1
+                            maximumLineCount: 3
                         }
                     }
                     KLPlainButton {
@@ -139,8 +141,7 @@ Flickable {
                             spacing: 5
                             Icon {
                                 anchors.verticalCenter: parent.verticalCenter
-                                // the glyph table draws the sliders icon under this name
-                                symbol: "dial.high"
+                                symbol: "slider.horizontal.3"
                                 size: 12
                                 color: Theme.inkPrimary
                             }
@@ -252,7 +253,7 @@ Flickable {
                         spacing: 8
                         Icon {
                             anchors.verticalCenter: parent.verticalCenter
-                            symbol: view.pulling ? "stop.circle.fill" : "flame.fill" // the table's stop glyph
+                            symbol: view.pulling ? "stop.fill" : "flame.fill"
                             size: view.pulling ? 13 : 14
                             color: view.pulling ? Theme.canvas : Theme.inkPrimary
                         }
@@ -352,7 +353,7 @@ Flickable {
                                     objectName: "runLine"
                                     Layout.fillWidth: true
                                     text: runRow.modelData.mapLabel + " · "
-                                          + runRow.modelData.date.toLocaleString(Qt.locale(), Locale.ShortFormat)
+                                          + Ui.shortDateTime(runRow.modelData.date, Qt.locale().name)
                                     textFormat: Text.PlainText
                                     font: Theme.system(11.5)
                                     color: Theme.inkMedium

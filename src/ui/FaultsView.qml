@@ -492,6 +492,9 @@ Flickable {
             Rectangle {
                 objectName: "rawLog"
                 visible: view.showRawDebug
+                // Opens on the quick spring.
+                opacity: visible ? 1 : 0
+                Behavior on opacity { ThemeSpring { shape: Theme.quickSnap } }
                 Layout.fillWidth: true
                 implicitHeight: logColumn.implicitHeight + 24
                 radius: Theme.radiusSM
@@ -553,86 +556,14 @@ Flickable {
     }
 
     // ---- the clear confirmation, an alert over the window
-    Dialog {
+    KLAlertDialog {
         id: clearAlert
         objectName: "clearAlert"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(300, view.width - 2 * Theme.gutter)
-        modal: true
         visible: view.confirmClear
-        closePolicy: Popup.NoAutoClose
-        padding: 18
         onClosed: view.confirmClear = false
-        background: Rectangle {
-            radius: Theme.radiusMD
-            color: Theme.surfaceRaised
-            border.width: 1
-            border.color: Theme.hairline
-        }
-        contentItem: ColumnLayout {
-            spacing: 14
-            Text {
-                Layout.fillWidth: true
-                text: "Clear All Selected Modules?"
-                font: Theme.system(16, Font.DemiBold)
-                color: Theme.inkPrimary
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-            }
-            Text {
-                Layout.fillWidth: true
-                text: "Sends VAG TP 2.0 KWP2000 (10 89 → 14 FF 00) across every selected module plus OBD Mode 04 and UDS (10 03 → 14 FF FF FF), then automatically re-scans to confirm 0 faults."
-                font: Theme.system(13, Font.Normal)
-                color: Theme.inkHigh
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-            }
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 10
-                KLPlainButton {
-                    objectName: "alertCancel"
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    Layout.preferredHeight: 44
-                    onClicked: view.confirmClear = false
-                    contentItem: Text {
-                        text: "Cancel"
-                        font: Theme.system(14, Font.DemiBold)
-                        color: Theme.inkPrimary
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                    }
-                    background: Rectangle { radius: Theme.radiusSM; color: Theme.surface; border.width: 1; border.color: Theme.hairline }
-                }
-                KLPlainButton {
-                    objectName: "alertClear"
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    Layout.preferredHeight: 44
-                    onClicked: {
-                        view.confirmClear = false
-                        view.store.startClearAllModulesFaults()
-                    }
-                    contentItem: Text {
-                        objectName: "alertClearLabel"
-                        text: "Clear All (" + view.faults.selectedModuleDests.length + " Modules)"
-                        font: Theme.system(14, Font.DemiBold)
-                        color: Theme.redline
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        fontSizeMode: Text.HorizontalFit
-                        minimumPointSize: Theme.fontPoints(10)
-                    }
-                    background: Rectangle {
-                        radius: Theme.radiusSM
-                        color: Ui.withOpacity(Theme.redline, 0.16)
-                        border.width: 1
-                        border.color: Ui.withOpacity(Theme.redline, 0.8)
-                    }
-                }
-            }
-        }
+        heading: "Clear All Selected Modules?"
+        message: "Sends VAG TP 2.0 KWP2000 (10 89 → 14 FF 00) across every selected module plus OBD Mode 04 and UDS (10 03 → 14 FF FF FF), then automatically re-scans to confirm 0 faults."
+        actionText: "Clear All (" + view.faults.selectedModuleDests.length + " Modules)"
+        onActionChosen: view.store.startClearAllModulesFaults()
     }
 }

@@ -57,21 +57,14 @@ Rectangle {
                     color: Theme.inkPrimary
                 }
             }
-            Rectangle {
+            KLCapsuleBadge {
+                objectName: "buildBadge"
                 Layout.alignment: Qt.AlignTop
-                Layout.preferredWidth: badge.implicitWidth + 18
-                Layout.preferredHeight: badge.implicitHeight + 10
-                radius: height / 2
-                color: Ui.withOpacity(Theme.okGreen, 0.14)
-                Text {
-                    id: badge
-                    objectName: "buildBadge"
-                    anchors.centerIn: parent
-                    text: sheet.info ? "BUILD " + sheet.info.build : ""
-                    textFormat: Text.PlainText
-                    font: Theme.mono(10.5, Font.Bold)
-                    color: Theme.okGreen
-                }
+                text: sheet.info ? "BUILD " + sheet.info.build : ""
+                font: Theme.mono(10.5, Font.Bold)
+                tint: Theme.okGreen
+                horizontalPadding: 9
+                verticalPadding: 5
             }
         }
 

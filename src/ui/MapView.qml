@@ -126,65 +126,34 @@ Item {
                                     color: view.immo ? Theme.warnAmber : Theme.inkHigh
                                 }
                             }
-                            // The badge: the lock's when IMMO, else the EEPROM one.
-                            Rectangle {
+                            // The lock's badge when IMMO, else the EEPROM one.
+                            KLCapsuleBadge {
                                 objectName: "headerBadge"
                                 visible: view.immo || view.map.eepromPersisted
                                 Layout.topMargin: 2
-                                Layout.preferredWidth: badgeRow.implicitWidth + (view.immo ? 20 : 18)
-                                Layout.preferredHeight: badgeRow.implicitHeight + (view.immo ? 10 : 8)
-                                radius: height / 2
-                                color: view.immo ? Ui.withOpacity(Theme.redline, 0.16) : Ui.withOpacity(Theme.okGreen, 0.12)
-                                border.width: 1
-                                border.color: view.immo ? Ui.withOpacity(Theme.redline, 0.8) : Ui.withOpacity(Theme.okGreen, 0.5)
-                                Row {
-                                    id: badgeRow
-                                    anchors.centerIn: parent
-                                    spacing: 5
-                                    Icon {
-                                        visible: !view.immo
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        symbol: "externaldrive.badge.checkmark"
-                                        size: 10
-                                        color: Theme.okGreen
-                                    }
-                                    Text {
-                                        objectName: "headerBadgeText"
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        text: view.immo ? view.map.immoLockedBadgeText : "DFlash EEPROM Persisted"
-                                        textFormat: Text.PlainText
-                                        font: view.immo ? Theme.mono(10.5, Font.Bold) : Theme.mono(10, Font.Bold)
-                                        color: view.immo ? Theme.redline : Theme.okGreen
-                                    }
-                                }
+                                symbol: view.immo ? "" : "externaldrive.badge.checkmark"
+                                text: view.immo ? view.map.immoLockedBadgeText : "DFlash EEPROM Persisted"
+                                font: view.immo ? Theme.mono(10.5, Font.Bold) : Theme.mono(10, Font.Bold)
+                                tint: view.immo ? Theme.redline : Theme.okGreen
+                                fillOpacity: view.immo ? 0.16 : 0.12
+                                borderOpacity: view.immo ? 0.8 : 0.5
+                                horizontalPadding: view.immo ? 10 : 9
+                                verticalPadding: view.immo ? 5 : 4
+                                spacing: 5
                             }
-                            Rectangle {
+                            KLCapsuleBadge {
                                 objectName: "coldLine"
                                 visible: view.map.coldEngineCapped && !view.immo
                                 Layout.topMargin: 2
-                                Layout.preferredWidth: coldRow.implicitWidth + 20
-                                Layout.preferredHeight: coldRow.implicitHeight + 10
-                                radius: height / 2
-                                color: Ui.withOpacity(Theme.warnAmber, 0.14)
-                                border.width: 1
-                                border.color: Ui.withOpacity(Theme.warnAmber, 0.65)
-                                Row {
-                                    id: coldRow
-                                    anchors.centerIn: parent
-                                    spacing: 6
-                                    Icon {
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        symbol: "thermometer.snowflake"
-                                        size: 11
-                                        color: Theme.warnAmber
-                                    }
-                                    Text {
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        text: "COLD <70°C · Capped to M2"
-                                        font: Theme.mono(10.5, Font.Bold)
-                                        color: Theme.warnAmber
-                                    }
-                                }
+                                symbol: "thermometer.snowflake"
+                                symbolSize: 11
+                                text: "COLD <70°C · Capped to M2"
+                                font: Theme.mono(10.5, Font.Bold)
+                                tint: Theme.warnAmber
+                                borderOpacity: 0.65
+                                horizontalPadding: 10
+                                verticalPadding: 5
+                                spacing: 6
                             }
                         }
                         Item { Layout.fillWidth: true }

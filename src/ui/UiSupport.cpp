@@ -9,6 +9,7 @@
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -38,6 +39,9 @@ const QHash<QString, char16_t> &glyphs()
         // dadu screen
         {QStringLiteral("pause.fill"), 0xe034}, // pause
         {QStringLiteral("play.fill"), 0xe037},  // play_arrow
+        // dyno screen
+        {QStringLiteral("slider.horizontal.3"), 0xe429}, // tune
+        {QStringLiteral("stop.fill"), 0xe047},           // stop
         // faults screen
         {QStringLiteral("magnifyingglass"), 0xe8b6},  // search
         {QStringLiteral("trash"), 0xe872},            // delete
@@ -162,6 +166,18 @@ QString KLUiSupport::localeNumber(double value, const QString &localeName)
     QLocale locale(localeName);
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale.toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString KLUiSupport::shortDateTime(const QDateTime &when, const QString &localeName)
+{
+    const QLocale locale(localeName);
+    // Qt has no abbreviated date style: the long one without its weekday, with short month names.
+    static const QRegularExpression weekday(QStringLiteral("^d{3,4}[,\\s]*|[,\\s]*d{3,4}"));
+    QString date = locale.dateFormat(QLocale::LongFormat).remove(weekday).replace(QLatin1String("MMMM"), QLatin1String("MMM"));
+    // The C locale's short time carries seconds.
+    static const QRegularExpression seconds(QStringLiteral("[:.]ss"));
+    const QString time = locale.timeFormat(QLocale::ShortFormat).remove(seconds);
+    return locale.toString(when.toLocalTime(), date + QLatin1Char(' ') + time);
 }
 
 QVariant KLUiSupport::parseLocaleNumber(const QString &text, const QString &localeName)

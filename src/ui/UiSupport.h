@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,9 @@ public:
     // grouping, parsed with it; text that is no finite number gives null.
     Q_INVOKABLE static QString localeNumber(double value, const QString &localeName);
     Q_INVOKABLE static QVariant parseLocaleNumber(const QString &text, const QString &localeName);
+    // A moment in local time, as the locale writes an abbreviated date and a short time
+    // ("Dec 16, 2026 7:12 PM" in en_US).
+    Q_INVOKABLE static QString shortDateTime(const QDateTime &when, const QString &localeName);
     // A vehicle profile with every field at its default (the profile sheet's reset).
     Q_INVOKABLE static QVariant defaultDynoParams();
     // The colour with its opacity multiplied by the given one.

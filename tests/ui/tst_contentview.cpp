@@ -118,6 +118,24 @@ private slots:
             QVERIFY2(font.supportsCharacter(KLUiSupport::glyph(symbol).at(0)), qPrintable(symbol));
         QCOMPARE(KLUiSupport::glyph(QStringLiteral("no.such.symbol")), QString());
     }
+
+    // Saved pulls carry an abbreviated date and a short time: no weekday, no seconds.
+    void shortDateTimeFollowsTheLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("C") << "C" << "16 Dec 2026 19:07";
+        QTest::newRow("en_US") << "en_US" << "Dec 16, 2026 7:07 PM";
+        QTest::newRow("de_DE") << "de_DE" << "16. Dez. 2026 19:07";
+        QTest::newRow("ja_JP") << "ja_JP" << "2026年12月16日 19:07";
+    }
+    void shortDateTimeFollowsTheLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, expected);
+        const QDateTime when(QDate(2026, 12, 16), QTime(19, 7, 42), Qt::LocalTime);
+        QCOMPARE(KLUiSupport::shortDateTime(when, locale), expected);
+    }
 };
 
 QTEST_MAIN(TestContentView)

@@ -77,7 +77,7 @@ private slots:
         QVERIFY(view && view->property("confirmClear").toBool());
         auto *alert = view->property("clearDialog").value<QObject *>();
         QVERIFY(kltest::waitUntil([&] { return alert->property("opened").toBool(); }, kltest::operationTimeoutMs));
-        QQuickItem *confirm = find(alert->property("contentItem").value<QQuickItem *>(), QStringLiteral("alertClear"));
+        QQuickItem *confirm = find(alert->property("contentItem").value<QQuickItem *>(), QStringLiteral("alertAction"));
         QVERIFY(confirm);
         tap(confirm);
         QVERIFY(kltest::waitUntil([&] { return f.store->faults()->isClearingFaults(); }, kltest::operationTimeoutMs));

@@ -187,7 +187,7 @@ Item {
             verify(view.confirmClear)
             var alert = view.clearDialog
             tryCompare(alert, "opened", true)
-            compare(one("alertClearLabel", alert.contentItem).text, "Clear All (1 Modules)")
+            compare(one("alertActionLabel", alert.contentItem).text, "Clear All (1 Modules)")
             mouseClick(one("alertCancel", alert.contentItem))
             verify(!view.confirmClear)
             tryCompare(alert, "visible", false)
@@ -195,7 +195,7 @@ Item {
 
             mouseClick(one("clearButton"))
             tryCompare(alert, "opened", true)
-            mouseClick(one("alertClear", alert.contentItem))
+            mouseClick(one("alertAction", alert.contentItem))
             verify(!view.confirmClear)
             verify(testStore.activeToast !== null)
         }

@@ -98,7 +98,7 @@ Item {
             compare(one("headerCaption").text, immo ? "SECURITY IMMOBILIZER" : "ACTIVE CALIBRATION")
             compare(one("headerBadge").visible, immo)
             if (immo)
-                compare(one("headerBadgeText").text, testStore.map.immoLockedBadgeText)
+                compare(one("headerBadge").text, testStore.map.immoLockedBadgeText)
             compare(one("coldLine").visible, !immo)
             compare(one("statusIcon").symbol, immo ? "lock.shield.fill" : "info.circle")
         }
@@ -122,10 +122,10 @@ Item {
         function test_eepromBadge() {
             testAccess.setEepromPersisted(true)
             verify(one("headerBadge").visible)
-            compare(one("headerBadgeText").text, "DFlash EEPROM Persisted")
-            verify(sameColour(one("headerBadgeText").color, Theme.okGreen))
+            compare(one("headerBadge").text, "DFlash EEPROM Persisted")
+            verify(sameColour(one("headerBadge").tint, Theme.okGreen))
             testAccess.setImmoLockedFlag(true)
-            compare(one("headerBadgeText").text, testStore.map.immoLockedBadgeText)
+            compare(one("headerBadge").text, testStore.map.immoLockedBadgeText)
             compare(one("lockLowerTag").text, "EEPROM")
         }
 
