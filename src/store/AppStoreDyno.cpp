@@ -156,8 +156,8 @@ void KLAppStore::showSavedDynoRun(const QString &id)
         m_dyno.setCurrentDynoPoints(run.points);
         m_dyno.setPeakDynoHp(run.peakHp);
         m_dyno.setPeakDynoKw(run.peakKw);
-        m_dyno.setPeakDynoHpRpm(run.peakHpRpm);
         m_dyno.setPeakDynoNm(run.peakNm);
+        m_dyno.setPeakDynoHpRpm(run.peakHpRpm);
         m_dyno.setPeakDynoNmRpm(run.peakNmRpm);
         return;
     }

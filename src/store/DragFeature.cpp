@@ -12,3 +12,19 @@ KLDragFeature::Range KLDragFeature::targetRange(KLDragDiscipline discipline, dou
     return {rollingStartKmh, rollingEndKmh,
             QStringLiteral("%1–%2 km/h").arg(KLDragTimer::wholeKmh(rollingStartKmh)).arg(KLDragTimer::wholeKmh(rollingEndKmh))};
 }
+
+QStringList KLDragFeature::disciplines()
+{
+    QStringList out;
+    for (const KLDragDiscipline d : allDragDisciplines)
+        out << ::dragDisciplineRaw(d);
+    return out;
+}
+
+QStringList KLDragFeature::sources()
+{
+    QStringList out;
+    for (const KLDragSource s : allDragSources)
+        out << ::dragSourceRaw(s);
+    return out;
+}

@@ -3,6 +3,7 @@
 #include "store/Feature.h"
 #include "store/RecordListModel.h"
 #include <QString>
+#include <QStringList>
 
 // store.drag: the drag timer and its GPS speed source.
 class KLDragFeature : public KLFeature
@@ -13,6 +14,11 @@ class KLDragFeature : public KLFeature
     Q_PROPERTY(QString dragDiscipline READ dragDisciplineRaw NOTIFY dragDisciplineChanged)
     // the raw value of the chosen speed source ("GPS" or "OBD 010D")
     Q_PROPERTY(QString dragSource READ dragSourceRaw NOTIFY dragSourceChanged)
+    // Every discipline and source by raw value, in the order the screen offers them.
+    Q_PROPERTY(QStringList disciplines READ disciplines CONSTANT)
+    Q_PROPERTY(QStringList sources READ sources CONSTANT)
+    Q_PROPERTY(bool rollingChosen READ rollingChosen NOTIFY dragDisciplineChanged)
+    Q_PROPERTY(bool gpsChosen READ gpsChosen NOTIFY dragSourceChanged)
     Q_PROPERTY(double rollingStartKmh READ rollingStartKmh NOTIFY rollingStartKmhChanged)
     Q_PROPERTY(double rollingEndKmh READ rollingEndKmh NOTIFY rollingEndKmhChanged)
     // The timed range of the chosen discipline.
@@ -47,6 +53,10 @@ public:
     const KLDragState &dragState() const { return m_dragState; }
     KLDragDiscipline dragDiscipline() const { return m_dragDiscipline; }
     QString dragDisciplineRaw() const { return ::dragDisciplineRaw(m_dragDiscipline); }
+    static QStringList disciplines();
+    static QStringList sources();
+    bool rollingChosen() const { return m_dragDiscipline == KLDragDiscipline::rolling; }
+    bool gpsChosen() const { return m_dragSource == KLDragSource::gps; }
     double rollingStartKmh() const { return m_rollingStartKmh; }
     double rollingEndKmh() const { return m_rollingEndKmh; }
     Range dragTargetRange() const { return targetRange(m_dragDiscipline, m_rollingStartKmh, m_rollingEndKmh); }

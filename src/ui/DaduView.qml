@@ -29,8 +29,15 @@ Flickable {
                                                                              : "UDS 31 01 FD 01..04"
     readonly property bool immoEnabled: mapState.isImmoActive || mapState.canArmImmoLock
 
-    readonly property string powerText: live.livePowerCv > 0.5 ? Ui.fixed(live.displayPower(live.livePowerCv), 0) : "0"
-    readonly property string torqueText: live.liveComputedNm > 1 ? Ui.fixed(live.displayTorque(live.liveComputedNm), 0) : "0"
+    // The conversions are calls: the binding reads the unit itself to follow a change of unit.
+    readonly property string powerText: {
+        live.powerUnit
+        return live.livePowerCv > 0.5 ? Ui.fixed(live.displayPower(live.livePowerCv), 0) : "0"
+    }
+    readonly property string torqueText: {
+        live.torqueUnit
+        return live.liveComputedNm > 1 ? Ui.fixed(live.displayTorque(live.liveComputedNm), 0) : "0"
+    }
     readonly property string pedalPidText: !live.usesPid49Pedal ? "0111"
                                            : live.pedalRawPct <= 0.1 ? "0149"
                                            : "0149 · " + Ui.fixed(live.pedalRawPct, 1) + "%"

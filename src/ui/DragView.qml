@@ -13,7 +13,7 @@ Flickable {
     readonly property var drag: store.drag
     // KLDragState.Kind as QML sees it (a value type carries no enum names): idle, armed, running, finished.
     readonly property int stateKind: drag.dragState.kind
-    readonly property bool isGps: drag.dragSource === "GPS"
+    readonly property bool isGps: drag.gpsChosen
     readonly property var stateLook: [
         { badge: "STANDBY", badgeColour: Theme.inkLow, timeColour: Theme.inkPrimary },
         { badge: "ARMED", badgeColour: Theme.warnAmber, timeColour: Theme.inkPrimary },
@@ -36,11 +36,12 @@ Flickable {
     readonly property var allRecords: { recordsRevision; return Ui.records(drag.dragRecords) }
     readonly property var shownRecords: allRecords.slice(0, 12)
 
-    readonly property var disciplines: ["0–100 km/h", "100–200 km/h", "Rolling"]
+    readonly property var disciplines: drag.disciplines
     readonly property var presets: [[60, 130], [80, 120], [100, 160]]
     readonly property var sources: [
-        { raw: "GPS", symbol: "location.north.fill", text: "GPS (High-Hz Dragy)" },
-        { raw: "OBD 010D", symbol: "cable.connector", text: "OBD Speed (010D)" }
+        // the store's order: GPS, then OBD
+        { raw: drag.sources[0], symbol: "location.north.fill", text: "GPS (High-Hz Dragy)" },
+        { raw: drag.sources[1], symbol: "cable.connector", text: "OBD Speed (010D)" }
     ]
 
     function chooseDiscipline(raw) {
@@ -124,7 +125,7 @@ Flickable {
             RowLayout {
                 objectName: "presetRow"
                 Layout.fillWidth: true
-                visible: view.drag.dragDiscipline === "Rolling"
+                visible: view.drag.rollingChosen
                 spacing: 8
                 Repeater {
                     model: view.presets
@@ -171,18 +172,19 @@ Flickable {
                         Layout.preferredHeight: 40
                         onClicked: view.chooseSource(sourceChip.modelData.raw) // qmllint disable unqualified
                         contentItem: Item {
-                            Row {
+                            // A narrow chip elides the label rather than drawing past its edge.
+                            RowLayout {
                                 anchors.centerIn: parent
                                 width: Math.min(implicitWidth, parent.width - 8)
                                 spacing: 6
                                 Icon {
-                                    anchors.verticalCenter: parent.verticalCenter
                                     symbol: sourceChip.modelData.symbol
                                     size: 12
                                     color: sourceChip.ink
                                 }
                                 Text {
-                                    anchors.verticalCenter: parent.verticalCenter
+                                    Layout.fillWidth: true
+                                    Layout.minimumWidth: 0
                                     text: sourceChip.modelData.text
                                     font: Theme.system(12.5, Font.DemiBold)
                                     color: sourceChip.ink

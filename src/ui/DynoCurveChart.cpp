@@ -3,9 +3,11 @@
 #include "theme/DynoChartGeometry.h"
 #include "theme/Theme.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -92,7 +94,7 @@ void KLDynoCurveChart::paint(QPainter *p)
     p->setRenderHint(QPainter::TextAntialiasing);
 
     // Grid and labels first, in every state.
-    const QFont labelFont = KLTheme::system(9, QFont::Normal);
+    const QFont labelFont = KLTheme::figure(9, QFont::Normal);
     p->setPen(QPen(KLTheme::hairlineLight(), 1));
     for (const auto &l : g.rpmLines)
         p->drawLine(l.from, l.to);
@@ -104,7 +106,16 @@ void KLDynoCurveChart::paint(QPainter *p)
         drawCentred(p, l.label, l.labelCentre, labelFont, KLTheme::inkLow());
 
     if (!g.hint.isEmpty()) {
-        drawCentred(p, g.hint, g.hintCentre, KLTheme::system(11.5, QFont::Medium), KLTheme::inkLow());
+        // A hint wider than the plot (a long window or mass, a wide font) shrinks, then elides.
+        QFont hintFont = KLTheme::system(11.5, QFont::Medium);
+        const double room = std::max(0.0, width() - Geometry::leftInset - Geometry::rightInset - 8);
+        const double natural = QFontMetricsF(hintFont).horizontalAdvance(g.hint);
+        QString hint = g.hint;
+        if (natural > room) {
+            hintFont.setPointSizeF(hintFont.pointSizeF() * std::max(0.75, room / natural));
+            hint = QFontMetricsF(hintFont).elidedText(hint, Qt::ElideRight, room);
+        }
+        drawCentred(p, hint, g.hintCentre, hintFont, KLTheme::inkLow());
         return;
     }
     QColor amber = KLTheme::warnAmber();

@@ -26,7 +26,7 @@ Flickable {
     readonly property var logWindow: { logRevision; return Ui.records(faults.faultDebugLog, 45, true) }
     // Faults by module, in order of first appearance; a group takes its first fault's module name.
     readonly property var groups: {
-        var out = [], byCode = {}
+        var out = [], byCode = Object.create(null)
         for (var i = 0; i < faultList.length; ++i) {
             var f = faultList[i]
             if (byCode[f.moduleCode] === undefined) {
@@ -128,7 +128,7 @@ Flickable {
                             text: "MULTI-MODULE DIAGNOSTICS · VAG TP 2.0 + UDS"
                             font: Theme.system(10.5, Font.DemiBold, 1.4)
                             color: Theme.inkMedium
-                            elide: Text.ElideRight
+                            wrapMode: Text.Wrap
                         }
                         Text {
                             objectName: "statusLine"
@@ -290,7 +290,7 @@ Flickable {
                             }
                             Text {
                                 objectName: "badge"
-                                Layout.leftMargin: 2
+                                Layout.leftMargin: 8 // the row's 6, at least 2 of space, then 6
                                 Layout.rightMargin: 10
                                 text: chip.badge.text
                                 font: Theme.mono(10.5, Font.Bold)
@@ -491,9 +491,9 @@ Flickable {
             }
             Rectangle {
                 objectName: "rawLog"
-                visible: view.showRawDebug
-                // Opens on the quick spring.
-                opacity: visible ? 1 : 0
+                // Opens and closes on the quick spring; shown until it has faded out.
+                opacity: view.showRawDebug ? 1 : 0
+                visible: view.showRawDebug || opacity > 0
                 Behavior on opacity { ThemeSpring { shape: Theme.quickSnap } }
                 Layout.fillWidth: true
                 implicitHeight: logColumn.implicitHeight + 24
@@ -532,6 +532,8 @@ Flickable {
                             Text {
                                 Layout.alignment: Qt.AlignTop
                                 Layout.preferredWidth: 22
+                                Layout.maximumWidth: 22
+                                clip: true
                                 text: line.modelData.direction
                                 font: Theme.mono(9.5, Font.Bold)
                                 color: view.directionColour(line.modelData.direction) // qmllint disable unqualified
@@ -544,7 +546,7 @@ Flickable {
                                 textFormat: Text.PlainText
                                 font: Theme.mono(10, Font.Medium)
                                 color: Theme.inkHigh
-                                wrapMode: Text.WrapAnywhere
+                                wrapMode: Text.Wrap
                                 maximumLineCount: 2
                                 elide: Text.ElideRight
                             }

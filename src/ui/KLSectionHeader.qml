@@ -17,11 +17,10 @@ ColumnLayout {
         Text {
             objectName: "title"
             Layout.alignment: Qt.AlignBaseline
-            // A long title gives way to the note rather than widening whatever holds the header.
+            // A long title wraps beside the note rather than widening whatever holds the header.
             Layout.fillWidth: true
             Layout.minimumWidth: 0
-            elide: Text.ElideRight
-            maximumLineCount: 1
+            wrapMode: Text.Wrap
             text: header.title.toUpperCase()
             textFormat: Text.PlainText
             font: Theme.system(11, Font.DemiBold, 1.6)

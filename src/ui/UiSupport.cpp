@@ -126,7 +126,8 @@ void KLUiSupport::setAnimationsEnabled(bool value)
 
 QString KLUiSupport::truncated(double value)
 {
-    if (!std::isfinite(value) || std::abs(value) >= 1e15)
+    // 2^63: the first double beyond the signed 64-bit range, the chart's bound too.
+    if (!std::isfinite(value) || std::abs(value) >= 9223372036854775808.0)
         return QStringLiteral("—");
     const double whole = std::trunc(value);
     return klFormat("%.0f", whole == 0 ? 0.0 : whole); // no "-0"
@@ -165,7 +166,8 @@ QString KLUiSupport::localeNumber(double value, const QString &localeName)
 {
     QLocale locale(localeName);
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'g', QLocale::FloatingPointShortest);
+    // Plain decimals: the shortest 'g' form would show 100000 as "1E+05".
+    return locale.toString(value, 'f', QLocale::FloatingPointShortest);
 }
 
 QString KLUiSupport::shortDateTime(const QDateTime &when, const QString &localeName)

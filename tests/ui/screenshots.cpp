@@ -5,6 +5,7 @@
 #include "FeatureTestAccess.h"
 #include "ManualClock.h"
 #include "store/AppStore.h"
+#include "store/DragTimer.h"
 #include "theme/Theme.h"
 #include "ui/ContentViewLoader.h"
 #include "ui/UiSupport.h"
@@ -16,7 +17,6 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickStyle>
-#include <QQuickItem>
 #include <QQuickWindow>
 #include <QUuid>
 #include <QtQml/qqmlextensionplugin.h>
@@ -614,16 +614,16 @@ int main(int argc, char *argv[])
         A::setGpsHz(drag, 10.0);
         store.setDragSource(QStringLiteral("GPS"));
         store.setDragDiscipline(QStringLiteral("0–100 km/h"));
-        state(KLDragState::armed(QStringLiteral("Armed · launch to start timing")));
+        state(KLDragState::armed(KLDragTimer::armedMessage(0, true)));
         ok &= save(window, dir, QStringLiteral("drag-0-100-armed"));
         store.setDragDiscipline(QStringLiteral("100–200 km/h"));
-        state(KLDragState::armed(QStringLiteral("Armed · waiting for 100 km/h")));
+        state(KLDragState::armed(KLDragTimer::armedMessage(100, true)));
         readings(72.4, 0, 0);
         ok &= save(window, dir, QStringLiteral("drag-100-200-armed"));
         store.setDragDiscipline(QStringLiteral("Rolling"));
         store.setRollingStartKmh(80);
         store.setRollingEndKmh(120);
-        state(KLDragState::armed(QStringLiteral("Armed · waiting for 80 km/h")));
+        state(KLDragState::armed(KLDragTimer::armedMessage(80, true)));
         ok &= save(window, dir, QStringLiteral("drag-rolling-armed"));
 
         store.setDragDiscipline(QStringLiteral("0–100 km/h"));

@@ -119,6 +119,28 @@ private slots:
         QCOMPARE(KLUiSupport::glyph(QStringLiteral("no.such.symbol")), QString());
     }
 
+    // Whole numbers over the whole signed 64-bit range; profile figures in plain decimals.
+    void numberTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("truncated 2450.9") << KLUiSupport::truncated(2450.9) << "2450";
+        QTest::newRow("truncated -0.4") << KLUiSupport::truncated(-0.4) << "0";
+        QTest::newRow("truncated 2e15") << KLUiSupport::truncated(2e15) << "2000000000000000";
+        QTest::newRow("truncated 1e19") << KLUiSupport::truncated(1e19) << "—";
+        QTest::newRow("truncated nan") << KLUiSupport::truncated(qQNaN()) << "—";
+        QTest::newRow("locale 100000") << KLUiSupport::localeNumber(100000, QStringLiteral("de_DE")) << "100000";
+        QTest::newRow("locale 0.0001") << KLUiSupport::localeNumber(0.0001, QStringLiteral("de_DE")) << "0,0001";
+        QTest::newRow("locale 1.99") << KLUiSupport::localeNumber(1.99, QStringLiteral("de_DE")) << "1,99";
+        QTest::newRow("locale 1990 C") << KLUiSupport::localeNumber(1990, QStringLiteral("C")) << "1990";
+    }
+    void numberTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(text, expected);
+    }
+
     // Saved pulls carry an abbreviated date and a short time: no weekday, no seconds.
     void shortDateTimeFollowsTheLocale_data()
     {

@@ -221,6 +221,17 @@ Item {
             }
         }
 
+        // A change of unit while the screen shows converts the figure already on it.
+        function test_unitChangeConvertsTheShownFigure() {
+            testAccess.setLive("livePowerCv", 300)
+            compare(cellValue(0).text, "300")
+            var p = testStore.dyno.dynoParams
+            p.powerUnit = "HP"
+            testStore.dyno.dynoParams = p
+            compare(cellUnit(0).text, "HP")
+            compare(cellValue(0).text, "296")
+        }
+
         function test_sectionTrailing_data() {
             return [
                 { tag: "whole part", mass: 1990.9, type: "Diesel", text: "1990 KG · DIESEL" },
