@@ -61,8 +61,8 @@ public:
     // afterwards, so that a test sees only what its own operation did.
     bool connectAndSetUp(bool clearRecords = true);
 
-    // The poll loop on the manual clock. It is asleep when a sleep of its own is due (the
-    // toast's timer is longer).
+    // The poll loop on the manual clock. It is asleep when a sleep of its own is due, between
+    // rounds or waiting for the adapter (the toast's timer is longer).
     bool loopAsleep() const;
     // Waits until the loop sleeps, then lets `ms` pass (at least its sleep).
     bool passSleep(qint64 ms = 0);
