@@ -10,6 +10,7 @@
 // QT_QPA_PLATFORM=offscreen). Goal: the loop costs well under 1 % of a core at real adapter rates.
 //
 //     bench_poll [rate seconds per latency, default 20] [cpu seconds, default 60]
+#include "BlockingClient.h"
 #include "FakeBleCentral.h"
 #include "store/AppStore.h"
 
@@ -29,12 +30,7 @@ Q_IMPORT_QML_PLUGIN(Kylith_UiPlugin)
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -84,45 +80,6 @@ std::vector<std::string> roundRequests(int n)
         r.insert(r.end(), {"ATRV", "0133", "22FD01"});
     return r;
 }
-
-class PlainClient
-{
-public:
-    explicit PlainClient(quint16 port)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
-            std::perror("connect");
-    }
-    ~PlainClient() { ::close(m_fd); }
-
-    // Seconds from the write to the prompt.
-    double exchange(const std::string &cmd)
-    {
-        const double start = wallSeconds();
-        const std::string wire = cmd + "\r";
-        if (::write(m_fd, wire.data(), wire.size()) < 0)
-            return 0;
-        std::string answer;
-        char buf[2048];
-        while (answer.find('>') == std::string::npos) {
-            const ssize_t n = ::read(m_fd, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            answer.append(buf, size_t(n));
-        }
-        return wallSeconds() - start;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 struct Sim {
     QProcess process;
@@ -200,7 +157,7 @@ struct Bound {
 // what the same exchanges cost a plain blocking client.
 Bound boundRate(quint16 port, int rounds)
 {
-    PlainClient client(port);
+    KLBlockingClient client(port);
     client.exchange("ATE0");
     // Mean answer time per request over a sample of whole rounds.
     std::map<std::string, std::pair<double, int>> times;
@@ -209,7 +166,9 @@ Bound boundRate(quint16 port, int rounds)
     for (int n = 0; n < sample; ++n)
         for (const std::string &cmd : roundRequests(n)) {
             auto &[sum, count] = times[cmd];
-            sum += client.exchange(cmd);
+            const double start = wallSeconds(); // from the write to the prompt
+            client.exchange(cmd);
+            sum += wallSeconds() - start;
             ++count;
         }
     const double cpuPerRound = (processCpuSeconds() - cpu0) / sample;

@@ -10,6 +10,7 @@
 //   direct    - the same receiver called directly;
 //   unlogged  - no console lines: what the application's poll loop sends.
 // Also: the CPU time the process spends connected and idle.
+#include "BlockingClient.h"
 #include "link/VciTransport.h"
 
 #include <benchmark/benchmark.h>
@@ -21,13 +22,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -96,43 +92,6 @@ public:
     QList<std::pair<QString, QString>> lines;
 };
 
-class PosixClient
-{
-public:
-    explicit PosixClient(quint16 port)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
-            std::perror("connect");
-    }
-    ~PosixClient() { ::close(m_fd); }
-
-    std::string exchange(const std::string &cmd)
-    {
-        const std::string wire = cmd + "\r";
-        if (::write(m_fd, wire.data(), wire.size()) < 0)
-            return {};
-        std::string answer;
-        char buf[2048];
-        while (answer.find('>') == std::string::npos) {
-            const ssize_t n = ::read(m_fd, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            answer.append(buf, size_t(n));
-        }
-        return answer;
-    }
-
-private:
-    int m_fd = -1;
-};
-
 struct Batch {
     double cpuUs = 0;    // client thread CPU per exchange
     double systemUs = 0; // of which in the kernel
@@ -198,7 +157,7 @@ std::vector<std::unique_ptr<TransportClient>> g_clients; // made once the applic
 
 void BM_PairedRoundTrip(benchmark::State &state)
 {
-    static PosixClient posixClient(g_port);
+    static KLBlockingClient posixClient(g_port);
     static const bool echoOff = !posixClient.exchange("ATE0").empty();
     benchmark::DoNotOptimize(echoOff);
     const std::string cmd = command.toStdString();

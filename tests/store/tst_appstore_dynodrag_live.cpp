@@ -12,22 +12,7 @@ class TestAppStoreDynoDragLive : public QObject
     KLStoreFixture f;
     KLAppStore *store = nullptr;
     KLSimAdapter *sim = nullptr;
-    KLManualClock *clock = nullptr;
 
-    // The loop sleeps between rounds (the toast's timer is longer).
-    bool loopAsleep() const
-    {
-        const auto due = clock->nextDueInMs();
-        return due && *due <= KLAppStore::pollPauseMs;
-    }
-    // Waits until the loop sleeps, lets 100 ms pass, and waits for the round that starts then.
-    bool nextRound()
-    {
-        if (!kltest::waitUntil([this] { return loopAsleep(); }, kltest::operationTimeoutMs))
-            return false;
-        clock->advance(std::max<qint64>(100, *clock->nextDueInMs()));
-        return kltest::waitUntil([this] { return loopAsleep(); }, kltest::operationTimeoutMs);
-    }
     // The simulator's commands from `from` on, cut into rounds at each rpm request.
     QList<QStringList> roundsSince(qsizetype from) const
     {
@@ -41,12 +26,6 @@ class TestAppStoreDynoDragLive : public QObject
         }
         return out;
     }
-    // The engine plays the drive from `offset` s into it, on the store's clock.
-    void playDriveFrom(double offset)
-    {
-        const QDateTime start = clock->now();
-        f.ecu().followDrive([this, start, offset] { return offset + double(start.msecsTo(clock->now())) / 1000.0; });
-    }
 
 private slots:
     void init()
@@ -54,7 +33,6 @@ private slots:
         QVERIFY(f.start());
         store = f.store.get();
         sim = f.sim.get();
-        clock = f.clock.get();
         QVERIFY(f.connectAndSetUp());
     }
     void cleanup() { f.stop(); }
@@ -64,12 +42,12 @@ private slots:
     // restart.
     void dynoPullOfTheDrive()
     {
-        playDriveFrom(KLSimDrivePhases::pull - 1.0);
+        f.playDriveFrom(KLSimDrivePhases::pull - 1.0);
         const qsizetype before = sim->commands().size();
         store->armDynoPull();
         QVERIFY(f.live().isLivePolling());
         for (int i = 0; i < 300 && f.dyno().dynoState().kind != KLDynoState::Kind::completed; ++i)
-            QVERIFY(nextRound());
+            QVERIFY(f.nextRound());
         QCOMPARE(f.dyno().dynoState(), KLDynoState::completed());
 
         for (const QStringList &round : roundsSince(before))
@@ -93,13 +71,13 @@ private slots:
     // rounds stay short while the run sits finished, and the next round after a reset is full.
     void obdDragRunOfTheDrive()
     {
-        playDriveFrom(KLSimDrivePhases::pullAway - 2.0);
+        f.playDriveFrom(KLSimDrivePhases::pullAway - 2.0);
         store->setDragSource("OBD 010D");
         store->armDragTimer();
         QVERIFY(f.live().isLivePolling());
         const qsizetype before = sim->commands().size();
         for (int i = 0; i < 400 && f.drag().dragState().kind != KLDragState::Kind::finished; ++i)
-            QVERIFY(nextRound());
+            QVERIFY(f.nextRound());
         QCOMPARE(f.drag().dragState().kind, KLDragState::Kind::finished);
         const double elapsed = f.drag().dragElapsedSec();
         QVERIFY2(elapsed > 8 && elapsed < 25, qPrintable(QString::number(elapsed)));
@@ -108,14 +86,14 @@ private slots:
         QVERIFY(f.drag().dragDistanceM() > 100);
 
         for (int i = 0; i < 3; ++i)
-            QVERIFY(nextRound());
+            QVERIFY(f.nextRound());
         for (const QStringList &round : roundsSince(before))
             QCOMPARE(round, (QStringList{"010C", "010D"}));
         QCOMPARE(f.drag().dragState(), KLDragState::finished(elapsed));
 
         store->resetDragTimer();
         const qsizetype afterReset = sim->commands().size();
-        QVERIFY(nextRound());
+        QVERIFY(f.nextRound());
         QVERIFY(roundsSince(afterReset).first().contains("010B"));
     }
 };

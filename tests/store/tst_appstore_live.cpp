@@ -36,32 +36,17 @@ class TestAppStoreLive : public QObject
     KLStoreFixture f;
     KLAppStore *store = nullptr;
     KLSimAdapter *sim = nullptr;
-    KLManualClock *clock = nullptr;
 
     KLLiveFeature &live() { return f.live(); }
 
-    // A sleep of the loop is due (between rounds, or waiting for the adapter); the toast's is longer.
-    bool loopAsleep() const
-    {
-        const auto due = clock->nextDueInMs();
-        return due && *due <= KLAppStore::pollPauseMs;
-    }
-    // Waits until the loop sleeps, then lets `ms` pass (at least its sleep).
-    bool passSleep(qint64 ms = 0)
-    {
-        if (!kltest::waitUntil([this] { return loopAsleep(); }, kltest::operationTimeoutMs))
-            return false;
-        clock->advance(std::max(ms, *clock->nextDueInMs()));
-        return true;
-    }
     // Runs rounds 0 .. count - 1 from a fresh start and waits for the last to end.
     bool runRounds(int count)
     {
         store->startLivePolling();
         for (int i = 1; i < count; ++i)
-            if (!passSleep())
+            if (!f.passSleep())
                 return false;
-        return kltest::waitUntil([this] { return loopAsleep(); }, kltest::operationTimeoutMs);
+        return kltest::waitUntil([this] { return f.loopAsleep(); }, kltest::operationTimeoutMs);
     }
     // The simulator's commands cut into rounds, each starting with its rpm request.
     QList<QStringList> rounds() const
@@ -82,7 +67,6 @@ private slots:
         QVERIFY(f.start());
         store = f.store.get();
         sim = f.sim.get();
-        clock = f.clock.get();
     }
     void cleanup() { f.stop(); }
 
@@ -93,7 +77,7 @@ private slots:
         QCOMPARE(f.toastTone(), KLToastMessage::Tone::warn);
         QVERIFY(f.haptics->fired.isEmpty());
         QVERIFY(!live().isLivePolling());
-        QVERIFY(!loopAsleep());
+        QVERIFY(!f.loopAsleep());
     }
 
     // PID 62 unanswered: asked in rounds 0 and 1 only.
@@ -175,9 +159,9 @@ private slots:
         QVERIFY(live().usesPid49Pedal());
         if (answeredInRound2)
             f.ecu().clearResponses();
-        QVERIFY(passSleep());
-        QVERIFY(passSleep());
-        QVERIFY(kltest::waitUntil([this] { return loopAsleep(); }, kltest::operationTimeoutMs));
+        QVERIFY(f.passSleep());
+        QVERIFY(f.passSleep());
+        QVERIFY(kltest::waitUntil([this] { return f.loopAsleep(); }, kltest::operationTimeoutMs));
         const auto r = rounds();
         QCOMPARE(r.size(), 4);
         QCOMPARE(r[2].at(6), QStringLiteral("0149"));
@@ -229,13 +213,13 @@ private slots:
         QVERIFY(kltest::waitUntil([&] { return lease.has_value(); }, kltest::operationTimeoutMs));
         QVERIFY(store->pausePollingForExclusiveCmd());
         for (int i = 0; i < 5; ++i)
-            QVERIFY(passSleep());
+            QVERIFY(f.passSleep());
         QCOMPARE(sim->commands(), (QStringList{"010C", "010D", "010B", "0110"}));
         QVERIFY(live().isLivePolling());
 
         lease.reset();
-        QVERIFY(passSleep());
-        QVERIFY(kltest::waitUntil([&] { return rounds().size() == 2 && loopAsleep(); }, kltest::operationTimeoutMs));
+        QVERIFY(f.passSleep());
+        QVERIFY(kltest::waitUntil([&] { return rounds().size() == 2 && f.loopAsleep(); }, kltest::operationTimeoutMs));
         QCOMPARE(rounds().last(), fullRound(1, true));
     }
 
@@ -250,9 +234,9 @@ private slots:
         QCOMPARE(f.haptics->fired, (QList<H>{H::tap, H::tap}));
         QVERIFY(live().isLivePolling());
         // Round 0 of the stopped loop and of the running one, then one round per sleep.
-        QVERIFY(kltest::waitUntil([&] { return rounds().size() == 2 && loopAsleep(); }, kltest::operationTimeoutMs));
-        QVERIFY(passSleep());
-        QVERIFY(kltest::waitUntil([&] { return loopAsleep(); }, kltest::operationTimeoutMs));
+        QVERIFY(kltest::waitUntil([&] { return rounds().size() == 2 && f.loopAsleep(); }, kltest::operationTimeoutMs));
+        QVERIFY(f.passSleep());
+        QVERIFY(kltest::waitUntil([&] { return f.loopAsleep(); }, kltest::operationTimeoutMs));
         QCOMPARE(rounds().size(), 3);
         QCOMPARE(rounds().last(), fullRound(1, true));
     }
@@ -272,20 +256,20 @@ private slots:
         });
         store->startLivePolling();
         // The old loop's round 0 and the new loop's round 0 both end; the old loop then ends.
-        QVERIFY(kltest::waitUntil([&] { return sim->commands().count(QStringLiteral("0162")) == 2 && loopAsleep(); },
+        QVERIFY(kltest::waitUntil([&] { return sim->commands().count(QStringLiteral("0162")) == 2 && f.loopAsleep(); },
                                   kltest::operationTimeoutMs));
         QVERIFY(live().isLivePolling());
         for (int round = 1; round <= 3; ++round) {
             const qsizetype before = rounds().size();
-            QVERIFY(passSleep());
-            QVERIFY(kltest::waitUntil([&] { return loopAsleep(); }, kltest::operationTimeoutMs));
+            QVERIFY(f.passSleep());
+            QVERIFY(kltest::waitUntil([&] { return f.loopAsleep(); }, kltest::operationTimeoutMs));
             QCOMPARE(rounds().size(), before + 1); // exactly one loop left
             QCOMPARE(rounds().last(), fullRound(round, true));
             QVERIFY(live().isLivePolling());
         }
         // And it still stops: its sleep ends at once and no other follows.
         store->stopLivePolling();
-        QVERIFY(!loopAsleep());
+        QVERIFY(!f.loopAsleep());
         const qsizetype sent = sim->commands().size();
         kltest::spin(20);
         QCOMPARE(sim->commands().size(), sent);
@@ -322,8 +306,8 @@ private slots:
         QCOMPARE(live().liveGearKmhPer1000Rpm(), 26.5);
         // A jump of 15 %: the new ratio alone.
         f.ecu().applyState(klSimEngineState(2000, 61, 30));
-        QVERIFY(passSleep());
-        QVERIFY(kltest::waitUntil([&] { return loopAsleep(); }, kltest::operationTimeoutMs));
+        QVERIFY(f.passSleep());
+        QVERIFY(kltest::waitUntil([&] { return f.loopAsleep(); }, kltest::operationTimeoutMs));
         QCOMPARE(live().liveGearKmhPer1000Rpm(), 30.5);
     }
 
@@ -332,13 +316,11 @@ private slots:
     void pullOfTheDrive()
     {
         QVERIFY(f.connectAndSetUp());
-        const QDateTime start = clock->now();
-        const double offset = KLSimDrivePhases::pull - 0.5;
-        f.ecu().followDrive([&] { return offset + double(start.msecsTo(clock->now())) / 1000.0; });
+        f.playDriveFrom(KLSimDrivePhases::pull - 0.5);
         store->startLivePolling();
         for (int i = 0; i < 40; ++i) // 4 s of the pull, a round every 100 ms
-            QVERIFY(passSleep(100));
-        QVERIFY(kltest::waitUntil([&] { return loopAsleep(); }, kltest::operationTimeoutMs));
+            QVERIFY(f.passSleep(100));
+        QVERIFY(kltest::waitUntil([&] { return f.loopAsleep(); }, kltest::operationTimeoutMs));
         QVERIFY(std::abs(live().liveGearKmhPer1000Rpm() - klSimDrivePullGearKmhPer1000) < 0.5);
         QCOMPARE(live().livePowerSource(), QStringLiteral("PHYS 1990kg"));
         QVERIFY2(live().livePowerCv() > 100 && live().livePowerCv() < 300, qPrintable(QString::number(live().livePowerCv())));

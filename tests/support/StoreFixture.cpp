@@ -92,3 +92,29 @@ bool KLStoreFixture::connectAndSetUp(bool clearRecords)
     }
     return linked;
 }
+
+bool KLStoreFixture::loopAsleep() const
+{
+    const auto due = clock->nextDueInMs();
+    return due && *due <= KLAppStore::pollPauseMs;
+}
+
+bool KLStoreFixture::passSleep(qint64 ms)
+{
+    if (!kltest::waitUntil([this] { return loopAsleep(); }, kltest::operationTimeoutMs))
+        return false;
+    clock->advance(std::max(ms, *clock->nextDueInMs()));
+    return true;
+}
+
+bool KLStoreFixture::nextRound()
+{
+    return passSleep(100) && kltest::waitUntil([this] { return loopAsleep(); }, kltest::operationTimeoutMs);
+}
+
+void KLStoreFixture::playDriveFrom(double offsetSec)
+{
+    const QDateTime start = clock->now();
+    const std::shared_ptr<KLManualClock> onClock = clock;
+    ecu().followDrive([onClock, start, offsetSec] { return offsetSec + double(start.msecsTo(onClock->now())) / 1000.0; });
+}

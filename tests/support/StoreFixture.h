@@ -60,6 +60,16 @@ public:
     // `clearRecords` the haptics, the simulator's command log and the toast list start empty
     // afterwards, so that a test sees only what its own operation did.
     bool connectAndSetUp(bool clearRecords = true);
+
+    // The poll loop on the manual clock. It is asleep when a sleep of its own is due, between
+    // rounds or waiting for the adapter (the toast's timer is longer).
+    bool loopAsleep() const;
+    // Waits until the loop sleeps, then lets `ms` pass (at least its sleep).
+    bool passSleep(qint64 ms = 0);
+    // Waits until the loop sleeps, lets 100 ms pass, and waits for the round that starts then.
+    bool nextRound();
+    // The simulated engine plays the drive from `offsetSec` into it, on the manual clock.
+    void playDriveFrom(double offsetSec);
     // Runs a store operation to its end.
     static bool finish(QCoro::Task<> task) { return kltest::finish(std::move(task), kltest::operationTimeoutMs); }
 

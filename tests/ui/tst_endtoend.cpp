@@ -2,17 +2,9 @@
 // taps and typing the way a user does: connect over Wi-Fi, switch to MAP 3, arm the MAP 5 lock
 // through the two-step sheet, and hand back with MAP 1.
 #include "FeatureTestAccess.h"
-#include "StoreFixture.h"
-#include "ui/ContentViewLoader.h"
-#include "ui/UiSupport.h"
+#include "WindowFixture.h"
 
-#include <QQmlApplicationEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Kylith_UiPlugin)
 
 namespace {
 QQuickItem *findNamed(QQuickItem *root, const QString &name)
@@ -32,19 +24,17 @@ class TestEndToEnd : public QObject
 {
     Q_OBJECT
 
-    KLStoreFixture f;
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    QQuickWindow *window = nullptr;
+    KLWindowFixture f;
 
     // The selected tab's screen.
     QQuickItem *screen() const
     {
-        auto *loader = window->property("screen").value<QQuickItem *>();
+        auto *loader = f.window->property("screen").value<QQuickItem *>();
         return loader ? loader->property("item").value<QQuickItem *>() : nullptr;
     }
     // A shown item of the window, of its screen or of a sheet over it (the sheets' overlay is
     // a child of the content item), by name.
-    QQuickItem *item(const QString &name) const { return findNamed(window->contentItem(), name); }
+    QQuickItem *item(const QString &name) const { return findNamed(f.window->contentItem(), name); }
     // Scrolls the screen's page so the item shows, and taps its centre.
     void tap(QQuickItem *target)
     {
@@ -59,16 +49,16 @@ class TestEndToEnd : public QObject
         }
         QCoreApplication::processEvents();
         const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+        QTest::mouseClick(f.window, Qt::LeftButton, {}, centre);
     }
     void typeInto(const QString &field, const QString &text)
     {
         QQuickItem *input = item(field);
         tap(input);
         QVERIFY(QMetaObject::invokeMethod(input, "selectAll"));
-        QTest::keyClick(window, Qt::Key_Delete);
+        QTest::keyClick(f.window, Qt::Key_Delete);
         for (const QChar c : text)
-            QTest::keyClick(window, c.toLatin1());
+            QTest::keyClick(f.window, c.toLatin1());
     }
     QString toastTitle() const { return f.toastTitle(); }
 
@@ -77,19 +67,9 @@ private slots:
     {
         QVERIFY(f.start());
         f.ecu().rpm = 820; // idling until the user stops it for the lock
-        engine = std::make_unique<QQmlApplicationEngine>();
-        QVERIFY(klLoadContentView(*engine, *f.store));
-        engine->singletonInstance<KLUiSupport *>(qmlTypeId("Kylith.Ui", 1, 0, "Ui"))->setAnimationsEnabled(false);
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(f.openWindow());
     }
-    void cleanup()
-    {
-        engine.reset();
-        window = nullptr;
-        f.stop();
-    }
+    void cleanup() { f.stop(); }
 
     void connectSwitchArmAndHandBack()
     {
