@@ -58,6 +58,12 @@ Item {
         }
 
 
+        // The pill takes the taps that land on it: only its close button acts on them, and
+        // nothing under the pill sees them.
+        MouseArea {
+            anchors.fill: parent
+        }
+
         RowLayout {
             id: row
             anchors.fill: parent
@@ -107,7 +113,7 @@ Item {
                 }
             }
 
-            Item { Layout.preferredWidth: 4 - row.spacing; visible: false } // the spacer's minimum of 4
+            Item { Layout.preferredWidth: 4 } // the spacer's minimum, between the row's two gaps
 
             T.AbstractButton {
                 id: close

@@ -663,6 +663,8 @@ Item {
         dragMargin: 0 // it opens only from an armable lock card
         enter: Transition { NumberAnimation { property: "position"; to: 1; duration: Ui.animationsEnabled ? 260 : 0 } }
         exit: Transition { NumberAnimation { property: "position"; to: 0; duration: Ui.animationsEnabled ? 220 : 0 } }
+        // Unticked as soon as it starts closing, so Step 2 cannot arm from a sheet on its way out.
+        onAboutToHide: view.immoStep1Confirmed = false
         onClosed: {
             view.showImmoConfirmSheet = false
             view.immoStep1Confirmed = false

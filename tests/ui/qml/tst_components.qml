@@ -25,6 +25,7 @@ Item {
         Component { id: triptychComponent; KLTechnicalTriptych { width: 361 } }
         Component { id: plateComponent; KLVehicleDataPlate { width: 394 } }
         Component { id: spyComponent; SignalSpy {} }
+        Component { id: buttonComponent; KLPlainButton { width: 430; height: 200 } }
 
         function initTestCase() {
             Ui.animationsEnabled = false
@@ -94,6 +95,20 @@ Item {
             mouseClick(pill.closeButton)
             compare(spy.count, 1)
             verify(pill.visible)
+        }
+
+        // A tap on the pill's body reaches nothing under it; the text keeps a gap of at least
+        // 28 to the close button.
+        function test_pillHoldsItsTapsAndGap() {
+            var under = createTemporaryObject(buttonComponent, container)
+            var spy = createTemporaryObject(spyComponent, container, { target: under, signalName: "clicked" })
+            var pill = pillFor("Map Switch Confirmed", "A detail long enough to fill the whole width of the pill's text column",
+                               AppStore.Tone.ok)
+            mouseClick(pill.card, pill.card.width / 2, pill.card.height / 2)
+            compare(spy.count, 0)
+            var textRight = pill.detailText.mapToItem(pill.card, pill.detailText.width, 0).x
+            var closeLeft = pill.closeButton.mapToItem(pill.card, 0, 0).x
+            verify(closeLeft - textRight >= 28, closeLeft - textRight)
         }
 
         function test_sectionHeader() {

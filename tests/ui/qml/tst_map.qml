@@ -260,6 +260,25 @@ Item {
             tryVerify(function() { return !view.immoSheet.visible })
         }
 
+        // Closing unticks at once: Step 2 is off while the sheet is still sliding away.
+        function test_closingSheetUnticksAtOnce() {
+            Ui.animationsEnabled = true
+            try {
+                testAccess.setRpmConfirmedZero(true)
+                view.lockCardTapped()
+                tryVerify(function() { return view.immoSheet.opened })
+                mouseClick(one("step1Box", view.immoSheet.contentItem))
+                compare(view.immoStep1Confirmed, true)
+                mouseClick(one("cancelButton", view.immoSheet.contentItem))
+                verify(view.immoSheet.visible)
+                compare(view.immoStep1Confirmed, false)
+                compare(one("armButton", view.immoSheet.contentItem).enabled, false)
+                tryVerify(function() { return !view.immoSheet.visible })
+            } finally {
+                Ui.animationsEnabled = false
+            }
+        }
+
         // A card drawn armable whose confirmation has lapsed: the tap does nothing.
         function test_lapsedConfirmationDoesNothing() {
             testAccess.setRpmConfirmedZero(true)
