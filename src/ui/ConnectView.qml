@@ -264,18 +264,21 @@ Item {
                             border.color: Theme.hairline
                         }
                         contentItem: Item {
-                            Row {
+                            // A huge mass elides inside the button rather than running past it.
+                            RowLayout {
                                 anchors.centerIn: parent
+                                width: Math.min(implicitWidth, parent.width - 8)
                                 spacing: 7
                                 Icon {
-                                    anchors.verticalCenter: parent.verticalCenter
                                     symbol: "car.fill"
                                     size: 13
                                     color: Theme.inkPrimary
                                 }
                                 Text {
                                     objectName: "vehicleText"
-                                    anchors.verticalCenter: parent.verticalCenter
+                                    Layout.fillWidth: true
+                                    Layout.minimumWidth: 0
+                                    elide: Text.ElideRight
                                     text: view.integerMass + " kg · " + view.params.powerUnit + "/" + view.params.torqueUnit
                                     textFormat: Text.PlainText
                                     font: Theme.system(13, Font.DemiBold)
@@ -638,15 +641,15 @@ Item {
                 }
                 Rectangle {
                     objectName: "consolePanel"
-                    visible: view.showConsole
+                    visible: view.showConsole || opacity > 0
                     Layout.fillWidth: true
                     Layout.preferredHeight: consoleColumn.implicitHeight + 24
                     radius: Theme.radiusSM
                     color: Theme.surface
                     border.width: 1
                     border.color: Theme.hairlineLight
-                    // Opens on the quick spring.
-                    opacity: visible ? 1 : 0
+                    // Opens and closes on the quick spring; shown until it has faded out.
+                    opacity: view.showConsole ? 1 : 0
                     Behavior on opacity { ThemeSpring { shape: Theme.quickSnap } }
                     ColumnLayout {
                         id: consoleColumn

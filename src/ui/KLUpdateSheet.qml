@@ -59,8 +59,7 @@ Rectangle {
             }
             KLCapsuleBadge {
                 objectName: "buildBadge"
-                Layout.alignment: Qt.AlignTop
-                text: sheet.info ? "BUILD " + sheet.info.build : ""
+                text: sheet.info ? "BUILD " + Ui.truncated(sheet.info.build) : ""
                 font: Theme.mono(10.5, Font.Bold)
                 tint: Theme.okGreen
                 horizontalPadding: 9

@@ -331,17 +331,17 @@ int main(int argc, char *argv[])
 
     // Connected and verified, with the console open.
     A::setIsConnected(*store.connection(), true);
-    A::setConnectedName(*store.connection(), QStringLiteral("Wi-Fi OBD 127.0.0.1"));
+    A::setConnectedName(*store.connection(), QStringLiteral("Wi-Fi 127.0.0.1:35000"));
     A::setCanBusVerified(*store.connection(), true);
     A::setConnectedKind(*store.connection(), KLTransportKind::wifi);
     A::setBatteryVolts(*store.live(), 12.66);
     A::setAppliedMapSlot(*store.map(), 3);
     A::setControlSource(*store.map(), KLControlSource::obdApp);
-    const char *lines[][3] = {{"12:04:01", "SYS", "Connecting Wi-Fi 127.0.0.1:35000"}, {"12:04:01", "TX", "ATZ"},
-                              {"12:04:02", "RX", "ELM327 v1.5"}, {"12:04:02", "TX", "ATE0"}, {"12:04:02", "RX", "OK"},
-                              {"12:04:03", "TX", "0100"},
-                              {"12:04:03", "RX", "7E8 06 41 00 BE 3F A8 13 7E8 06 41 00 BE 3F A8 13 7E8 06 41 00 BE 3F A8 13 00 00 00"},
-                              {"12:04:04", "TX", "22FD01"}, {"12:04:04", "RX", "7E8 05 62 FD 01 03 01"}};
+    const char *lines[][3] = {{"12:04:01.2", "SYS", "Connecting Wi-Fi 127.0.0.1:35000"}, {"12:04:01.4", "TX", "ATZ"},
+                              {"12:04:02.1", "RX", "ELM327 v1.5"}, {"12:04:02.3", "TX", "ATE0"}, {"12:04:02.4", "RX", "OK"},
+                              {"12:04:03.0", "TX", "0100"},
+                              {"12:04:03.2", "RX", "7E8 06 41 00 BE 3F A8 13 7E8 06 41 00 BE 3F A8 13 7E8 06 41 00 BE 3F A8 13 00 00 00"},
+                              {"12:04:04.5", "TX", "22FD01"}, {"12:04:04.6", "RX", "7E8 05 62 FD 01 03 01"}};
     for (const auto &l : lines)
         A::appendConsole(*store.connection(), KLConsoleEntry(QString::fromLatin1(l[0]), QString::fromLatin1(l[1]),
                                                              QString::fromLatin1(l[2])));
