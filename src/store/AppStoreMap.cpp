@@ -92,18 +92,20 @@ QCoro::Task<> KLAppStore::readActiveMap(bool silent)
     }
     KLAdapterSession session = co_await adapterSession(Exclusive::yes, &m_map.operations());
 
+    // A link that ends under the read reads as an empty answer: the read still reports, so the
+    // user sees why no map was read.
     const auto firstRaw = co_await session.ask(QString(P::cmdReadActiveMap), 1.6, true);
-    if (!firstRaw)
+    if (!session.storeAlive())
         co_return;
-    const KLReadMapOutcome first = P::decodeReadActiveMap(*firstRaw);
+    const KLReadMapOutcome first = P::decodeReadActiveMap(firstRaw.value_or(QString()));
     std::optional<KLReadMapOutcome> applied;
     if (first.patchInstalled) {
         applied = first;
     } else {
         const auto secondRaw = co_await session.ask(QString(P::cmdPollFd02Map), 1.6, true);
-        if (!secondRaw)
+        if (!session.storeAlive())
             co_return;
-        if (const KLReadMapOutcome second = P::decodeReadActiveMap(*secondRaw); second.patchInstalled) {
+        if (const KLReadMapOutcome second = P::decodeReadActiveMap(secondRaw.value_or(QString())); second.patchInstalled) {
             m_map.setUsesFd02SubCmd(true);
             applied = second;
         }

@@ -367,15 +367,28 @@ private slots:
         QVERIFY(!store->pausePollingForExclusiveCmd());
     }
 
-    void linkDropsDuringARoutine()
+    // A link that drops under a read or a routine still ends in its verdict, and the flags clear.
+    void linkDropsDuringAnOperation_data()
     {
+        QTest::addColumn<QString>("dropOn");
+        QTest::addColumn<QString>("verdict");
+        QTest::newRow("routine") << "3101FD03" << "Plexmap Patch Needed | ";
+        QTest::newRow("read") << "22FD01" << "ECU Query Result | ";
+    }
+    void linkDropsDuringAnOperation()
+    {
+        QFETCH(QString, dropOn);
+        QFETCH(QString, verdict);
         connectStore();
         KLSimReply drop;
         drop.closeMidAnswer = true;
-        sim->script(QStringLiteral("3101FD03"), drop);
-        run(store->selectMap(KLMapSlot::map3));
-        QVERIFY(std::any_of(toastLog.begin(), toastLog.end(),
-                            [](const QString &t) { return t.startsWith(QStringLiteral("Plexmap Patch Needed | ")); }));
+        sim->script(dropOn, drop);
+        if (dropOn == QLatin1String("22FD01"))
+            run(store->readActiveMap(false));
+        else
+            run(store->selectMap(KLMapSlot::map3));
+        QVERIFY2(std::any_of(toastLog.begin(), toastLog.end(), [&](const QString &t) { return t.startsWith(verdict); }),
+                 qPrintable(toastLog.join(QLatin1Char('\n'))));
         QVERIFY(!store->map()->isSwitchingMap());
         QVERIFY(!store->pausePollingForExclusiveCmd());
         QTRY_VERIFY(!store->connection()->isConnected());
