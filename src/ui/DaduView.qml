@@ -38,6 +38,23 @@ Flickable {
         live.torqueUnit
         return live.liveComputedNm > 1 ? Ui.fixed(live.displayTorque(live.liveComputedNm), 0) : "0"
     }
+    // A tile's PID, figure and colour by its name.
+    function tileReading(name) {
+        switch (name) {
+        case "speed": return { pid: "010D", value: Ui.fixed(live.speedKmh, 0), accent: Theme.inkPrimary }
+        case "maf": return { pid: "0110", value: Ui.fixed(live.mafGramsPerSec, 1), accent: Theme.hudIce }
+        case "rail": return { pid: "0123", value: Ui.fixed(live.railBar, 0),
+                              accent: live.railBar > 1650 ? Theme.hudIce : Theme.inkPrimary }
+        case "map": return { pid: "010B", value: Ui.fixed(live.mapKpa, 0), accent: Theme.inkPrimary }
+        case "coolant": return { pid: "0105", value: Ui.fixed(live.coolantC, 0),
+                                 accent: live.coolantC > 105 ? Theme.redline : Theme.inkPrimary }
+        case "iat": return { pid: "010F", value: Ui.fixed(live.iatC, 0),
+                             accent: live.iatC > 65 ? Theme.warnAmber : Theme.inkPrimary }
+        case "pedal": return { pid: pedalPidText, value: Ui.fixed(live.pedalPct, 1), accent: Theme.inkPrimary }
+        default: return { pid: "ATRV", value: live.batteryVolts > 0 ? Ui.fixed(live.batteryVolts, 2) : "—",
+                          accent: batteryAccent }
+        }
+    }
     readonly property string pedalPidText: !live.usesPid49Pedal ? "0111"
                                            : live.pedalRawPct <= 0.1 ? "0149"
                                            : "0149 · " + Ui.fixed(live.pedalRawPct, 1) + "%"
@@ -308,29 +325,23 @@ Flickable {
             columns: 2
             columnSpacing: 10
             rowSpacing: 10
+            // The tiles are fixed; each reads its own figures, so a poll round updates them in
+            // place rather than building all eight again.
             Repeater {
                 model: [
-                    { name: "speed", title: "Vehicle Speed", pid: "010D", value: Ui.fixed(view.live.speedKmh, 0),
-                      unit: "km/h", accent: Theme.inkPrimary },
-                    { name: "maf", title: "MAF Air Flow", pid: "0110", value: Ui.fixed(view.live.mafGramsPerSec, 1),
-                      unit: "g/s", accent: Theme.hudIce },
-                    { name: "rail", title: "Fuel Rail Press.", pid: "0123", value: Ui.fixed(view.live.railBar, 0),
-                      unit: "bar", accent: view.live.railBar > 1650 ? Theme.hudIce : Theme.inkPrimary },
-                    { name: "map", title: "Boost Abs / MAP", pid: "010B", value: Ui.fixed(view.live.mapKpa, 0),
-                      unit: "kPa", accent: Theme.inkPrimary },
-                    { name: "coolant", title: "Coolant Temp", pid: "0105", value: Ui.fixed(view.live.coolantC, 0),
-                      unit: "°C", accent: view.live.coolantC > 105 ? Theme.redline : Theme.inkPrimary },
-                    { name: "iat", title: "Intake Air (IAT)", pid: "010F", value: Ui.fixed(view.live.iatC, 0),
-                      unit: "°C", accent: view.live.iatC > 65 ? Theme.warnAmber : Theme.inkPrimary },
-                    { name: "pedal", title: "Accelerator Pedal", pid: view.pedalPidText,
-                      value: Ui.fixed(view.live.pedalPct, 1), unit: "%", accent: Theme.inkPrimary },
-                    { name: "battery", title: "Battery Voltage", pid: "ATRV",
-                      value: view.live.batteryVolts > 0 ? Ui.fixed(view.live.batteryVolts, 2) : "—",
-                      unit: "V", accent: view.batteryAccent }
+                    { name: "speed", title: "Vehicle Speed", unit: "km/h" },
+                    { name: "maf", title: "MAF Air Flow", unit: "g/s" },
+                    { name: "rail", title: "Fuel Rail Press.", unit: "bar" },
+                    { name: "map", title: "Boost Abs / MAP", unit: "kPa" },
+                    { name: "coolant", title: "Coolant Temp", unit: "°C" },
+                    { name: "iat", title: "Intake Air (IAT)", unit: "°C" },
+                    { name: "pedal", title: "Accelerator Pedal", unit: "%" },
+                    { name: "battery", title: "Battery Voltage", unit: "V" }
                 ]
                 Rectangle {
                     id: tile
                     required property var modelData
+                    readonly property var reading: view.tileReading(modelData.name) // qmllint disable unqualified
                     objectName: "tile_" + modelData.name
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
@@ -358,7 +369,7 @@ Flickable {
                             }
                             Text {
                                 objectName: "pid"
-                                text: tile.modelData.pid
+                                text: tile.reading.pid
                                 font: Theme.mono(9.5, Font.Medium)
                                 color: Theme.inkLow
                             }
@@ -370,7 +381,7 @@ Flickable {
                                 id: tileValue
                                 objectName: "value"
                                 width: parent.width - tileUnit.width - 4
-                                text: tile.modelData.value
+                                text: tile.reading.value
                                 textFormat: Text.PlainText
                                 font: Theme.figure(26, Font.Normal)
                                 // Down to 75 % before it is cut.
@@ -378,7 +389,7 @@ Flickable {
                                 minimumPointSize: Theme.fontPoints(26 * 0.75)
                                 maximumLineCount: 1
                                 elide: Text.ElideRight
-                                color: tile.modelData.accent
+                                color: tile.reading.accent
                             }
                             Text {
                                 id: tileUnit

@@ -17,12 +17,13 @@ Item {
         id: row
         y: 10
         spacing: 0
+        // By count: a new reading updates the cells in place rather than building them again.
         Repeater {
-            model: triptych.items
+            model: triptych.count
             Row {
                 id: slot
-                required property var modelData
                 required property int index
+                readonly property var modelData: triptych.items[index] || ({}) // qmllint disable unqualified
                 spacing: 0
                 Rectangle {
                     objectName: "divider"

@@ -43,12 +43,14 @@ Item {
             Layout.preferredHeight: 1
             color: Theme.hairline
         }
+        // By count: new values update the rows in place rather than building them again.
         Repeater {
-            model: plate.rows
+            model: plate.rows.length
             RowLayout {
                 id: line
                 objectName: "plateRow"
-                required property var modelData
+                required property int index
+                readonly property var modelData: plate.rows[index] || ["", ""] // qmllint disable unqualified
                 Layout.fillWidth: true
                 Text {
                     id: label

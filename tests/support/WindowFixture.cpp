@@ -20,6 +20,9 @@ bool KLWindowFixture::openWindow(std::optional<KLAppStore::Tab> tab)
         return false;
     if (tab)
         store->setSelectedTab(*tab);
+    // The pill holds the taps that land on it: a toast left from the set-up would cover the
+    // top of the screen.
+    store->dismissToast();
     return QTest::qWaitForWindowExposed(window);
 }
 
