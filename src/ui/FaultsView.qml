@@ -23,7 +23,11 @@ Flickable {
     property int logRevision: 0
     readonly property var faultList: { faultsRevision; return Ui.records(faults.faultCodes) }
     readonly property var resultList: { resultsRevision; return Ui.records(faults.moduleResults) }
-    readonly property var logWindow: { logRevision; return Ui.records(faults.faultDebugLog, 45, true) }
+    // Read only while the log is open: a scan adds frames many times a second.
+    readonly property var logWindow: {
+        logRevision
+        return rawLogPanel.visible ? Ui.records(faults.faultDebugLog, 45, true) : []
+    }
     // Faults by module, in order of first appearance; a group takes its first fault's module name.
     readonly property var groups: {
         var out = [], byCode = Object.create(null)
@@ -490,6 +494,7 @@ Flickable {
                 }
             }
             Rectangle {
+                id: rawLogPanel
                 objectName: "rawLog"
                 // Opens and closes on the quick spring; shown until it has faded out.
                 opacity: view.showRawDebug ? 1 : 0
