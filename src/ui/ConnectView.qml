@@ -107,11 +107,16 @@ Item {
                                 elide: Text.ElideRight
                                 color: Theme.inkPrimary
                             }
-                            RowLayout {
-                                spacing: 8
+                            // The status wraps under a narrow title row; the row measures its own
+                            // height, which a wrapping text inside a row layout would leave stale.
+                            Item {
                                 Layout.fillWidth: true
+                                implicitWidth: 15 + statusText.implicitWidth
+                                implicitHeight: Math.max(statusText.height, 7)
                                 Rectangle {
                                     objectName: "statusDot"
+                                    // On the first line's middle.
+                                    y: Math.max(0, (statusText.height / Math.max(1, statusText.lineCount) - height) / 2)
                                     width: 7
                                     height: 7
                                     radius: 3.5
@@ -119,19 +124,20 @@ Item {
                                            : view.connection.canBusVerified ? Theme.okGreen : Theme.warnAmber
                                 }
                                 Text {
+                                    id: statusText
                                     objectName: "statusText"
-                                    Layout.fillWidth: true
+                                    x: 15
+                                    width: Math.max(0, parent.width - 15)
                                     text: !view.connection.isConnected ? view.connection.bluetoothStatus
                                           : view.connection.canBusVerified ? "CAN 0x7E0 → 0x7E8 Verified"
                                           : "Adapter Linked · Waiting Ignition ON"
                                     textFormat: Text.PlainText
-                                    elide: Text.ElideRight
+                                    wrapMode: Text.Wrap
                                     font: Theme.system(12.5)
                                     color: Theme.inkHigh
                                 }
                             }
                         }
-                        Item { Layout.fillWidth: true }
                         KLPlainButton {
                             id: disconnect
                             objectName: "disconnectButton"
