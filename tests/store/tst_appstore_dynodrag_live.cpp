@@ -13,19 +13,7 @@ class TestAppStoreDynoDragLive : public QObject
     KLAppStore *store = nullptr;
     KLSimAdapter *sim = nullptr;
 
-    // The simulator's commands from `from` on, cut into rounds at each rpm request.
-    QList<QStringList> roundsSince(qsizetype from) const
-    {
-        QList<QStringList> out;
-        const QStringList commands = sim->commands().mid(from);
-        for (const QString &cmd : commands) {
-            if (cmd == QLatin1String("010C"))
-                out.append(QStringList());
-            if (!out.isEmpty())
-                out.last() << cmd;
-        }
-        return out;
-    }
+    QList<QStringList> roundsSince(qsizetype from) const { return f.pollRoundsSince(from); }
 
 private slots:
     void init()

@@ -48,18 +48,7 @@ class TestAppStoreLive : public QObject
                 return false;
         return kltest::waitUntil([this] { return f.loopAsleep(); }, kltest::operationTimeoutMs);
     }
-    // The simulator's commands cut into rounds, each starting with its rpm request.
-    QList<QStringList> rounds() const
-    {
-        QList<QStringList> out;
-        for (const QString &cmd : sim->commands()) {
-            if (cmd == QLatin1String("010C"))
-                out.append(QStringList());
-            if (!out.isEmpty())
-                out.last() << cmd;
-        }
-        return out;
-    }
+    QList<QStringList> rounds() const { return f.pollRoundsSince(0); }
 
 private slots:
     void init()

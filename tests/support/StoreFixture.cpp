@@ -107,6 +107,19 @@ bool KLStoreFixture::passSleep(qint64 ms)
     return true;
 }
 
+QList<QStringList> KLStoreFixture::pollRoundsSince(qsizetype from) const
+{
+    QList<QStringList> out;
+    const QStringList commands = sim->commands().mid(from);
+    for (const QString &cmd : commands) {
+        if (cmd == QLatin1String("010C"))
+            out.append(QStringList());
+        if (!out.isEmpty())
+            out.last() << cmd;
+    }
+    return out;
+}
+
 bool KLStoreFixture::nextRound()
 {
     return passSleep(100) && kltest::waitUntil([this] { return loopAsleep(); }, kltest::operationTimeoutMs);

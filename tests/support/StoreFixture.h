@@ -68,6 +68,8 @@ public:
     bool passSleep(qint64 ms = 0);
     // Waits until the loop sleeps, lets 100 ms pass, and waits for the round that starts then.
     bool nextRound();
+    // The simulator's commands from `from` on, cut into poll rounds at each rpm request.
+    QList<QStringList> pollRoundsSince(qsizetype from = 0) const;
     // The simulated engine plays the drive from `offsetSec` into it, on the manual clock.
     void playDriveFrom(double offsetSec);
     // Runs a store operation to its end.
