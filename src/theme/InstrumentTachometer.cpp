@@ -9,15 +9,7 @@
 #include <cstring>
 
 namespace {
-void drawCentred(QPainter *p, const QString &text, QPointF centre, const QFont &font, const QColor &colour)
-{
-    p->setFont(font);
-    p->setPen(colour);
-    const QFontMetricsF m(font);
-    const double w = m.horizontalAdvance(text);
-    // Centred on the point: half the advance to the left, the middle of the ink box on the point.
-    p->drawText(QPointF(centre.x() - w / 2, centre.y() + (m.ascent() - m.descent()) / 2), text);
-}
+using KLTheme::drawCentred;
 
 // Our angles grow clockwise on screen; QPainter's grow counter-clockwise, in 1/16 degree.
 void drawArc(QPainter *p, const KLTachometerGeometry &g, const KLTachometerGeometry::Arc &arc)

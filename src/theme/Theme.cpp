@@ -1,6 +1,8 @@
 #include "theme/Theme.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 
 
@@ -131,4 +133,13 @@ void KLTheme::installFontFallbacks()
     for (const QString &family : {QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Sans Mono")})
         if (!QFont::substitutes(family).contains(emoji))
             QFont::insertSubstitution(family, emoji);
+}
+
+void KLTheme::drawCentred(QPainter *painter, const QString &text, QPointF centre, const QFont &font, const QColor &colour)
+{
+    painter->setFont(font);
+    painter->setPen(colour);
+    const QFontMetricsF m(font);
+    const double w = m.horizontalAdvance(text);
+    painter->drawText(QPointF(centre.x() - w / 2, centre.y() + (m.ascent() - m.descent()) / 2), text);
 }

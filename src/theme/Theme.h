@@ -3,7 +3,10 @@
 #include <QFont>
 #include <QList>
 #include <QMetaType>
+#include <QPointF>
 #include <QVariantList>
+
+class QPainter;
 
 // A spring of response r and damping fraction z: unit mass, stiffness (2π/r)², damping 4πz/r.
 struct KLSpring {
@@ -74,6 +77,9 @@ QFont figure(double size, QFont::Weight weight);
 QFont mono(double size, QFont::Weight weight = QFont::Medium);
 // Every other text: the platform's sans-serif face; tracking in layout points.
 QFont system(double size, QFont::Weight weight = QFont::Normal, double tracking = 0);
+// A painted label centred on a point: half its advance to the left, the middle of its ink box on
+// the point (the gauge's and the dyno chart's labels).
+void drawCentred(QPainter *painter, const QString &text, QPointF centre, const QFont &font, const QColor &colour);
 } // namespace KLTheme
 
 namespace KLTheme {

@@ -22,14 +22,7 @@ QList<Geometry::Sample> samples(const QList<KLDynoPoint> &points)
     return out;
 }
 
-void drawCentred(QPainter *p, const QString &text, QPointF centre, const QFont &font, const QColor &colour)
-{
-    p->setFont(font);
-    p->setPen(colour);
-    const QFontMetricsF m(font);
-    const double w = m.horizontalAdvance(text);
-    p->drawText(QPointF(centre.x() - w / 2, centre.y() + (m.ascent() - m.descent()) / 2), text);
-}
+using KLTheme::drawCentred;
 
 void drawPolyline(QPainter *p, const QList<QPointF> &line, const QPen &pen)
 {
