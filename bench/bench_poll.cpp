@@ -11,7 +11,7 @@
 //
 //     bench_poll [rate seconds per latency, default 20] [cpu seconds, default 60]
 #include "BlockingClient.h"
-#include "FakeBleCentral.h"
+#include "StoreFixture.h"
 #include "store/AppStore.h"
 
 #ifdef KL_BENCH_WINDOW
@@ -115,11 +115,7 @@ struct Polled {
 Polled poll(quint16 port, double seconds)
 {
     QTemporaryDir settings;
-    KLAppStoreEnvironment env;
-    env.positionSource = [] { return nullptr; }; // never the machine's own GPS
-    env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
-    env.settingsFile = settings.filePath(QStringLiteral("settings.ini"));
-    KLAppStore store(env);
+    KLAppStore store(kltest::offlineEnvironment(settings.filePath(QStringLiteral("settings.ini"))));
 #ifdef KL_BENCH_WINDOW
     QQmlApplicationEngine engine;
     if (!klLoadContentView(engine, store))

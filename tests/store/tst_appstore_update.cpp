@@ -1,6 +1,6 @@
 // The update check: version comparison, the feed record, and the check against a feed served on
 // loopback, with every status text and toast, the start-up check and the request as sent.
-#include "FakeBleCentral.h"
+#include "StoreFixture.h"
 #include "FeatureTestAccess.h"
 #include "ManualClock.h"
 #include "store/AppStore.h"
@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -93,13 +94,13 @@ class TestAppStoreUpdate : public QObject
     std::shared_ptr<KLManualClock> clock;
     std::unique_ptr<KLAppStore> store;
     QStringList toasts; // every toast, "title | detail"
+    QTemporaryDir settingsDir;
 
     KLUpdateFeature &update() { return *store->update(); }
     void makeStore(const QUrl &feedUrl)
     {
-        KLAppStoreEnvironment env;
-        env.positionSource = [] { return nullptr; }; // never the machine's own GPS
-        env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
+        // Preferences of the test's own: the store reads and writes them from its start.
+        KLAppStoreEnvironment env = kltest::offlineEnvironment(settingsDir.filePath(QStringLiteral("settings.ini")));
         env.clock = clock;
         env.updateFeedUrl = feedUrl;
         env.updateHostName = QStringLiteral("updates.kylith.example");

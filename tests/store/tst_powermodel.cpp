@@ -1,7 +1,7 @@
 // The live power and torque model and the display conversions, against figures worked out by
 // hand from their formulas.
 #include "FeatureTestAccess.h"
-#include "FakeBleCentral.h"
+#include "StoreFixture.h"
 #include "ManualClock.h"
 #include "store/AppStore.h"
 #include "store/Conversions.h"
@@ -252,12 +252,9 @@ private slots:
     // The store's conversions follow their inputs and the profile's units.
     void storeConversions()
     {
-        KLAppStoreEnvironment env;
-        env.positionSource = [] { return nullptr; }; // never the machine's own GPS
-        env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
-        env.clock = std::make_shared<KLManualClock>();
         QTemporaryDir dir;
-        env.settingsFile = dir.filePath(QStringLiteral("settings.ini"));
+        KLAppStoreEnvironment env = kltest::offlineEnvironment(dir.filePath(QStringLiteral("settings.ini")));
+        env.clock = std::make_shared<KLManualClock>();
         KLAppStore store(env);
         KLLiveFeature &live = *store.live();
         using A = KLFeatureTestAccess;

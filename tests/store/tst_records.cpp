@@ -1,5 +1,5 @@
 // The records kept across restarts: their JSON form, and how the store loads and saves them.
-#include "FakeBleCentral.h"
+#include "StoreFixture.h"
 #include "ManualClock.h"
 #include "store/AppStore.h"
 #include "store/RecordsJson.h"
@@ -57,11 +57,8 @@ class TestRecords : public QObject
             for (auto it = seed.begin(); it != seed.end(); ++it)
                 settings.setValue(it.key(), it.value());
         }
-        KLAppStoreEnvironment env;
-        env.positionSource = [] { return nullptr; }; // never the machine's own GPS
-        env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
+        KLAppStoreEnvironment env = kltest::offlineEnvironment(file);
         env.clock = std::make_shared<KLManualClock>();
-        env.settingsFile = file;
         return std::make_unique<KLAppStore>(env);
     }
     QVariant stored(const QString &key) { return QSettings(file, QSettings::IniFormat).value(key); }

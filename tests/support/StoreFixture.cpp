@@ -13,6 +13,15 @@ bool KLStoreFixture::start()
     return true;
 }
 
+KLAppStoreEnvironment kltest::offlineEnvironment(const QString &settingsFile)
+{
+    KLAppStoreEnvironment env;
+    env.positionSource = [] { return nullptr; };
+    env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
+    env.settingsFile = settingsFile;
+    return env;
+}
+
 void KLStoreFixture::restartStore()
 {
     store.reset();

@@ -15,6 +15,11 @@
 namespace kltest {
 inline constexpr int setUpTimeoutMs = 20000; // connect, initialise and the whole set-up
 inline constexpr int operationTimeoutMs = 15000; // one store operation against the simulator
+
+// A store environment for tests and tools: the fake BLE central, no position source (the
+// machine's own never delivers a fix here), and the preferences in `settingsFile`, never the
+// user's.
+KLAppStoreEnvironment offlineEnvironment(const QString &settingsFile);
 } // namespace kltest
 
 // A store on the simulated adapter (loopback), a manual clock and recorded haptics, with every

@@ -1,7 +1,7 @@
 // Renders the window offscreen into PNG files, one per state worth looking at: each tab, a toast
 // of each tone, the tachometer at rest, mid-range and pinned, the update sheet in its forms, and
 // the shared panels. Not a test: scripts/screenshots runs it, a person looks at the pictures.
-#include "FakeBleCentral.h"
+#include "StoreFixture.h"
 #include "FeatureTestAccess.h"
 #include "ManualClock.h"
 #include "store/AppStore.h"
@@ -154,10 +154,7 @@ int main(int argc, char *argv[])
 
     // A preferences file of its own: the screenshots never read or write the user's.
     QTemporaryDir settingsDir;
-    KLAppStoreEnvironment env;
-    env.positionSource = [] { return nullptr; }; // never the machine's own GPS
-    env.settingsFile = settingsDir.filePath(QStringLiteral("settings.ini"));
-    env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
+    KLAppStoreEnvironment env = kltest::offlineEnvironment(settingsDir.filePath(QStringLiteral("settings.ini")));
     env.clock = std::make_shared<KLManualClock>();
     env.haptics = std::make_shared<KLRecordingHaptics>();
     KLAppStore store(env);

@@ -1,6 +1,6 @@
 // The window opens on the store, with the Theme singleton, without a QML warning, and what
 // qmllint was told about the registered types holds at run time.
-#include "FakeBleCentral.h"
+#include "StoreFixture.h"
 #include "store/AppStore.h"
 #include "theme/Theme.h"
 #include "theme/ThemeObject.h"
@@ -34,10 +34,7 @@ struct OpenWindow {
 
     OpenWindow()
     {
-        KLAppStoreEnvironment env;
-        env.settingsFile = settingsDir.filePath(QStringLiteral("settings.ini"));
-        env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
-        env.positionSource = [] { return nullptr; }; // no GPS here
+        const KLAppStoreEnvironment env = kltest::offlineEnvironment(settingsDir.filePath(QStringLiteral("settings.ini")));
         store = std::make_unique<KLAppStore>(env);
         QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
             for (const auto &w : list)

@@ -1,6 +1,6 @@
 // A screen edits the vehicle profile one field at a time, the way the profile sheet's fields do:
 // each assignment reaches the store, which publishes and saves it.
-#include "FakeBleCentral.h"
+#include "StoreFixture.h"
 #include "store/AppStore.h"
 #include "store/RecordsJson.h"
 
@@ -22,10 +22,7 @@ private slots:
     void fieldEditsFromQml()
     {
         QTemporaryDir dir;
-        KLAppStoreEnvironment env;
-        env.positionSource = [] { return nullptr; }; // never the machine's own GPS
-        env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
-        env.settingsFile = dir.filePath(QStringLiteral("settings.ini"));
+        const KLAppStoreEnvironment env = kltest::offlineEnvironment(dir.filePath(QStringLiteral("settings.ini")));
         KLAppStore store(env);
 
         QQmlEngine engine;

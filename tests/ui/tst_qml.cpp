@@ -1,7 +1,7 @@
 // Qt Quick Test runner for the QML tests in tests/ui/qml. Each test file gets its own engine,
 // and with it a fresh store (fake Bluetooth, manual clock, recorded haptics) as `testStore`
 // and `testAccess` for the states no operation reaches yet.
-#include "FakeBleCentral.h"
+#include "StoreFixture.h"
 #include "FeatureTestAccess.h"
 #include "ManualClock.h"
 #include "store/AppStore.h"
@@ -311,12 +311,8 @@ public slots:
     {
         klAddUiImportPath(*engine);
         auto haptics = std::make_shared<KLRecordingHaptics>();
-        KLAppStoreEnvironment env;
-        env.positionSource = [] { return nullptr; }; // never the machine's own GPS
-        // A preferences file of the run's own, never the user's.
         static QTemporaryDir settingsDir;
-        env.settingsFile = settingsDir.filePath(QStringLiteral("settings.ini"));
-        env.bleCentral = [] { return std::make_unique<KLFakeBleCentral>(); };
+        KLAppStoreEnvironment env = kltest::offlineEnvironment(settingsDir.filePath(QStringLiteral("settings.ini")));
         env.clock = std::make_shared<KLManualClock>();
         env.haptics = haptics;
         // The profile sheet saves on every edit: into a file of this run, not the user's settings.
