@@ -102,7 +102,7 @@ void KLSimAdapter::onReadyRead(const std::shared_ptr<Client> &client)
     if (!client->socket)
         return;
     QByteArray bytes = client->socket->readAll();
-    if (client->answering) {
+    if (client->answering && !client->stalled) {
         // A character arriving while the adapter works stops it; that character is lost. Line
         // feeds after a command's carriage return are no characters to it.
         qsizetype first = 0;
@@ -192,10 +192,23 @@ void KLSimAdapter::deliver(const std::shared_ptr<Client> &client, const QString 
         return;
     client->answering = true;
     const quint64 serial = ++client->answer;
-    client->socket->write(echo);
+    ++m_answers;
+    KLSimReply how = reply;
+    if (lateEvery > 0 && lateAnswerMs > 0 && m_answers % lateEvery == 0) {
+        how.stall = true;
+        how.delayMs += lateAnswerMs;
+    }
+    QByteArray bytes = answer;
+    if (!unsolicitedBeforeAnswers.isEmpty())
+        bytes.prepend(framed({unsolicitedBeforeAnswers}, true));
+    client->stalled = how.stall;
+    if (how.stall)
+        bytes.prepend(echo); // held back with the answer
+    else
+        client->socket->write(echo);
     std::weak_ptr<Client> weak = client;
-    m_scheduledAnswerMs += reply.delayMs + latencyMs + reply.promptDelayMs;
-    QTimer::singleShot(reply.delayMs + latencyMs, Qt::PreciseTimer, this, [this, weak, serial, answer = answer, reply = reply] {
+    m_scheduledAnswerMs += how.delayMs + latencyMs + how.promptDelayMs;
+    QTimer::singleShot(how.delayMs + latencyMs, Qt::PreciseTimer, this, [this, weak, serial, answer = bytes, reply = how] {
         if (auto c = weak.lock())
             sendPieces(c, serial, answer, reply);
     });
@@ -243,6 +256,7 @@ void KLSimAdapter::sendPieces(const std::shared_ptr<Client> &client, quint64 ans
 void KLSimAdapter::finishAnswer(const std::shared_ptr<Client> &client)
 {
     client->answering = false;
+    client->stalled = false;
     processInput(client);
 }
 

@@ -27,6 +27,10 @@ struct KLSimReply {
     bool prompt = true;          // end with ">"
     bool closeMidAnswer = false; // send the first half of the answer, then close the connection
     int promptDelayMs = 0;       // between the answer and its prompt (the adapter still listens)
+    // The delay is the link's, not the adapter's: the answer (echo included) is held back on its way,
+    // the adapter is not interrupted by what the host sends meanwhile, and later answers follow it
+    // in order.
+    bool stall = false;
 
     static KLSimReply fixed(const QString &body)
     {
@@ -86,6 +90,11 @@ public:
     QByteArray linePrefix;
     // Added before every answer, as a real adapter and the CAN bus take their time.
     int latencyMs = 0;
+    // A message the adapter sends on its own ("ACT ALERT"), with its own prompt, before every answer.
+    QString unsolicitedBeforeAnswers;
+    // Every lateEvery-th answer is held back lateAnswerMs on the link (a stall, see KLSimReply).
+    int lateEvery = 0;
+    int lateAnswerMs = 0;
 
     KLSimEngineEcu &engine() { return *m_engine; }
 
@@ -123,6 +132,7 @@ private:
         QPointer<QTcpSocket> socket;
         QByteArray input;
         bool answering = false; // from the command's carriage return to its prompt
+        bool stalled = false;   // the answer on its way is held back by the link
         quint64 answer = 0;     // numbers the answers: an interrupted one is not sent on
     };
 
@@ -165,5 +175,6 @@ private:
     std::unique_ptr<KLSimEngineEcu> m_engine;
     std::unique_ptr<KLSimVagBus> m_vag;
     int m_interrupts = 0;
+    int m_answers = 0; // answers given, for lateEvery
     qint64 m_scheduledAnswerMs = 0;
 };

@@ -34,6 +34,13 @@ int main(int argc, char *argv[])
     QCommandLineOption latencyOption(QStringLiteral("latency"),
                                      QStringLiteral("Wait this many milliseconds before each answer, as a real adapter does."),
                                      QStringLiteral("ms"), QStringLiteral("0"));
+    QCommandLineOption alertOption(QStringLiteral("act-alert"),
+                                   QStringLiteral("Send an unsolicited \"ACT ALERT\" (with its prompt) before every answer."));
+    QCommandLineOption lateOption(QStringLiteral("late"),
+                                  QStringLiteral("Hold every 5th answer back this many milliseconds on the link."),
+                                  QStringLiteral("ms"), QStringLiteral("0"));
+    parser.addOption(alertOption);
+    parser.addOption(lateOption);
     parser.addOption(driveOption);
     parser.addOption(latencyOption);
     parser.addOption(portOption);
@@ -58,7 +65,17 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    const int late = parser.value(lateOption).toInt(&ok);
+    if (!ok || late < 0) {
+        err << "kylith-sim: invalid late answer delay " << parser.value(lateOption) << Qt::endl;
+        return 2;
+    }
+
     KLSimAdapter sim;
+    if (parser.isSet(alertOption))
+        sim.unsolicitedBeforeAnswers = QStringLiteral("ACT ALERT");
+    sim.lateEvery = late > 0 ? 5 : 0;
+    sim.lateAnswerMs = late;
     klSimBuildDefaultCar(sim);
     sim.latencyMs = latency;
     if (parser.isSet(engineOffOption))

@@ -13,31 +13,59 @@ using Bytes = KLVagMultiModuleScanner::Bytes;
 
 // ---- commands --------------------------------------------------------------------------------
 
+KLVagCommands::KLVagCommands(SendText send)
+    : m_send([send = std::move(send)](QString command, double timeout, bool log, KLAnswerRule)
+                 -> QCoro::Task<std::optional<KLAnswer>> {
+          const std::optional<QString> text = co_await send(std::move(command), timeout, log);
+          if (!text)
+              co_return std::nullopt;
+          co_return KLAnswer{*text, true};
+      })
+{
+}
+
 KLVagCommands KLVagCommands::onTransport(KLVciTransport &transport)
 {
     QPointer<KLVciTransport> link(&transport);
     const quint64 generation = transport.linkGeneration();
-    return KLVagCommands([link, generation](QString command, double timeout, bool log)
-                             -> QCoro::Task<std::optional<QString>> {
+    return KLVagCommands([link, generation](QString command, double timeout, bool log,
+                                            KLAnswerRule rule) -> QCoro::Task<std::optional<KLAnswer>> {
         if (!link || link->linkGeneration() != generation)
             co_return std::nullopt;
-        QString answer = co_await link->sendCommand(std::move(command), timeout, log, generation);
+        KLAnswer answer = co_await link->exchange(std::move(command), timeout, log, generation, rule);
         if (!link || link->linkGeneration() != generation)
             co_return std::nullopt;
         co_return answer;
     });
 }
 
-QCoro::Task<QString> KLVagCommands::send(QString command, double timeoutSeconds, bool logTraffic)
+QCoro::Task<KLAnswer> KLVagCommands::ask(QString command, double timeoutSeconds, bool logTraffic, KLAnswerRule rule)
 {
     if (m_stopped)
-        co_return QString();
-    const std::optional<QString> answer = co_await m_send(std::move(command), timeoutSeconds, logTraffic);
+        co_return KLAnswer{};
+    std::optional<KLAnswer> answer = co_await m_send(std::move(command), timeoutSeconds, logTraffic, rule);
     if (!answer) {
         m_stopped = true;
-        co_return QString();
+        co_return KLAnswer{};
     }
-    co_return *answer;
+    co_return std::move(*answer);
+}
+
+QCoro::Task<QString> KLVagCommands::send(QString command, double timeoutSeconds, bool logTraffic)
+{
+    const KLAnswerRule rule = KLAnswerRule::forCommand(command);
+    co_return (co_await ask(std::move(command), timeoutSeconds, logTraffic, rule)).text;
+}
+
+QCoro::Task<QString> KLVagCommands::sendFrame(QString frame, double timeoutSeconds, bool logTraffic, int fromCanId)
+{
+    co_return (co_await ask(std::move(frame), timeoutSeconds, logTraffic, KLAnswerRule::canFramesFrom(fromCanId))).text;
+}
+
+QCoro::Task<bool> KLVagCommands::sendSetting(QString command, double timeoutSeconds, bool logTraffic)
+{
+    const KLAnswerRule rule = KLAnswerRule::forCommand(command);
+    co_return (co_await ask(std::move(command), timeoutSeconds, logTraffic, rule)).prompted;
 }
 
 // ---- TP 2.0 ----------------------------------------------------------------------------------
@@ -68,14 +96,14 @@ KLVagMultiModuleScanner::openTp20Channel(KLVagCommands &commands, KLVagModuleSpe
     const int setupRx = 0x200 | module.dest;
     co_await commands.send(QString::fromLatin1("ATSH200"), 0.4, false);
     co_await commands.send(klFormat("ATCRA%03X", setupRx), 0.4, false);
-    const QString reply = co_await commands.send(klFormat("%02XC00010000301", module.dest), 0.55, true);
+    const QString reply = co_await commands.sendFrame(klFormat("%02XC00010000301", module.dest), 0.55, true, setupRx);
     const auto ids = T::parseChannelSetup(T::parseRawCanFrames(reply), setupRx);
     if (!ids)
         co_return std::nullopt;
     Channel channel{klFormat("%03X", ids->testerTxId), ids->ecuRxId};
     co_await commands.send(QString::fromLatin1("ATSH") + channel.testerTxHex, 0.4, false);
     co_await commands.send(klFormat("ATCRA%03X", channel.ecuRxId), 0.4, false);
-    co_await commands.send(QString::fromLatin1("A00F8AFF32FF"), 0.45, true);
+    co_await commands.sendFrame(QString::fromLatin1("A00F8AFF32FF"), 0.45, true, channel.ecuRxId);
     co_return channel;
 }
 
@@ -93,7 +121,7 @@ QCoro::Task<Bytes> KLVagMultiModuleScanner::tp20ExchangeKwp(KLVagCommands &comma
     const QList<Bytes> frames = T::buildTp20TxFrames(kwpReq, seq);
     for (qsizetype i = 0; i < frames.size(); ++i) {
         const bool last = i == frames.size() - 1;
-        QString reply = co_await commands.send(frameCommand(frames[i]), last ? timeout : 0.4, true);
+        QString reply = co_await commands.sendFrame(frameCommand(frames[i]), last ? timeout : 0.4, true, ecuRxId);
         if (last)
             answer = std::move(reply);
     }
@@ -125,13 +153,13 @@ QCoro::Task<Bytes> KLVagMultiModuleScanner::tp20ExchangeKwp(KLVagCommands &comma
 
         if (ackWanted) {
             const QString ack = klFormat("%02X", 0xB0 | ((lastSeq + 1) & 0x0F));
-            QString reply = co_await commands.send(ack, complete ? 0.22 : timeout, true);
+            QString reply = co_await commands.sendFrame(ack, complete ? 0.22 : timeout, true, ecuRxId);
             if (complete) {
                 // 7F xx 78: the module is still working; the real answer follows the poll.
                 if (payload.size() > 2 && payload[0] == 0x7F && payload[2] == 0x78) {
                     payload.clear();
                     expectedLength = -1;
-                    answer = co_await commands.send(QString::fromLatin1("A3"), 1.0, true);
+                    answer = co_await commands.sendFrame(QString::fromLatin1("A3"), 1.0, true, ecuRxId);
                 } else {
                     break;
                 }
@@ -141,7 +169,7 @@ QCoro::Task<Bytes> KLVagMultiModuleScanner::tp20ExchangeKwp(KLVagCommands &comma
         } else if (gotData || previousRounds > 0) {
             break;
         } else {
-            answer = co_await commands.send(QString::fromLatin1("A3"), timeout, true);
+            answer = co_await commands.sendFrame(QString::fromLatin1("A3"), timeout, true, ecuRxId);
         }
 
         if (rounds >= 13)
@@ -157,12 +185,13 @@ QCoro::Task<Bytes> KLVagMultiModuleScanner::tp20ExchangeKwp(KLVagCommands &comma
 
 // ---- modules ---------------------------------------------------------------------------------
 
-QCoro::Task<> KLVagMultiModuleScanner::rawModePreamble(KLVagCommands &commands)
+QCoro::Task<bool> KLVagMultiModuleScanner::rawModePreamble(KLVagCommands &commands)
 {
-    co_await commands.send(QString::fromLatin1("ATCAF0"), 0.4, false);
-    co_await commands.send(QString::fromLatin1("ATH1"), 0.4, false);
-    co_await commands.send(QString::fromLatin1("ATAL"), 0.4, false);
-    co_await commands.send(QString::fromLatin1("ATST4B"), 0.4, false);
+    bool heard = false;
+    static constexpr const char *preamble[] = {"ATCAF0", "ATH1", "ATAL", "ATST4B"};
+    for (const char *cmd : preamble)
+        heard = co_await commands.sendSetting(QString::fromLatin1(cmd), 0.4, false) || heard;
+    co_return heard;
 }
 
 QCoro::Task<> KLVagMultiModuleScanner::udsHeaders(KLVagCommands &commands, const KLVagModuleSpec &module)
@@ -181,7 +210,10 @@ QCoro::Task<KLVagMultiModuleScanner::ModuleScan> KLVagMultiModuleScanner::scanMo
     r.moduleName = module.displayName();
     r.shortName = module.shortName;
 
-    co_await rawModePreamble(commands);
+    if (!co_await rawModePreamble(commands)) {
+        scan.adapterSilent = true;
+        co_return scan;
+    }
     if (const std::optional<Channel> channel = co_await openTp20Channel(commands, module)) {
         int seq = 0;
         co_await tp20ExchangeKwp(commands, channel->testerTxHex, channel->ecuRxId, seq, kwpStartSession, 0.65);
@@ -190,7 +222,7 @@ QCoro::Task<KLVagMultiModuleScanner::ModuleScan> KLVagMultiModuleScanner::scanMo
         if (!startsWith(answer, 0x58))
             answer = co_await tp20ExchangeKwp(commands, channel->testerTxHex, channel->ecuRxId, seq,
                                               kwpReadDtcAll, 0.95);
-        co_await commands.send(QString::fromLatin1("A8"), 0.25, false);
+        co_await commands.sendFrame(QString::fromLatin1("A8"), 0.25, false, channel->ecuRxId);
         scan.faults = T::decodeKwp58Dtcs(answer, module);
         scan.gotFaultAnswer = startsWith(answer, 0x58);
         r.online = true;
@@ -220,7 +252,11 @@ QCoro::Task<KLVagMultiModuleScanner::ModuleScan> KLVagMultiModuleScanner::scanMo
 QCoro::Task<KLVagMultiModuleScanner::ModuleClear> KLVagMultiModuleScanner::clearModule(KLVagCommands &commands,
                                                                                       KLVagModuleSpec module)
 {
-    co_await rawModePreamble(commands);
+    if (!co_await rawModePreamble(commands)) {
+        ModuleClear silent;
+        silent.adapterSilent = true;
+        co_return silent;
+    }
     if (const std::optional<Channel> channel = co_await openTp20Channel(commands, module)) {
         int seq = 0;
         co_await tp20ExchangeKwp(commands, channel->testerTxHex, channel->ecuRxId, seq, kwpStartSession, 0.65);
@@ -229,7 +265,7 @@ QCoro::Task<KLVagMultiModuleScanner::ModuleClear> KLVagMultiModuleScanner::clear
         if (!startsWith(answer, 0x54))
             answer = co_await tp20ExchangeKwp(commands, channel->testerTxHex, channel->ecuRxId, seq,
                                               kwpClearAll, 1.0);
-        co_await commands.send(QString::fromLatin1("A8"), 0.25, false);
+        co_await commands.sendFrame(QString::fromLatin1("A8"), 0.25, false, channel->ecuRxId);
         if (startsWith(answer, 0x54))
             co_return ModuleClear{true, true, QString::fromLatin1("TP 2.0 54 OK")};
         if (answer.size() > 2 && answer[0] == 0x7F)
@@ -247,8 +283,15 @@ QCoro::Task<KLVagMultiModuleScanner::ModuleClear> KLVagMultiModuleScanner::clear
     co_return ModuleClear{false, false, QString::fromLatin1("Offline")};
 }
 
-QCoro::Task<> KLVagMultiModuleScanner::restoreEngineCanBus(KLVagCommands &commands)
+QCoro::Task<bool> KLVagMultiModuleScanner::restoreEngineCanBus(KLVagCommands &commands, Restore mode)
 {
-    for (const char *cmd : {"ATCAF1", "ATH1", "ATAL", "ATST32", "ATSP6", "ATSH7E0", "ATCRA7E8", "STFAC"})
-        co_await commands.send(QString::fromLatin1(cmd), 0.6, false);
+    bool heard = false;
+    static constexpr const char *engineSetup[] = {"ATCAF1", "ATH1", "ATAL", "ATST32", "ATSP6", "ATSH7E0", "ATCRA7E8", "STFAC"};
+    for (const char *cmd : engineSetup) {
+        const bool prompted = co_await commands.sendSetting(QString::fromLatin1(cmd), 0.6, false);
+        heard = heard || prompted;
+        if (!prompted && mode == Restore::untilSilent)
+            break;
+    }
+    co_return heard;
 }

@@ -80,7 +80,7 @@ bool KLVciTransport::isConnected() const
 void KLVciTransport::abandon(Job &job)
 {
     if (job.exchange)
-        job.exchange->resolve(QString());
+        job.exchange->resolve({});
     else
         job.abandon();
 }
@@ -115,11 +115,11 @@ void KLVciTransport::pump()
 
 // ---- command exchange ------------------------------------------------------------------------
 
-void KLVciTransport::Exchange::resolve(QString text)
+void KLVciTransport::Exchange::resolve(KLAnswer answer)
 {
     if (result)
         return;
-    result = std::move(text);
+    result = std::move(answer);
     if (auto h = std::exchange(waiter, {}))
         h.resume();
 }
@@ -127,7 +127,14 @@ void KLVciTransport::Exchange::resolve(QString text)
 QCoro::Task<QString> KLVciTransport::sendCommand(QString command, double timeoutSeconds, bool logTraffic,
                                                  std::optional<quint64> onLink)
 {
+    co_return (co_await exchange(std::move(command), timeoutSeconds, logTraffic, onLink)).text;
+}
+
+QCoro::Task<KLAnswer> KLVciTransport::exchange(QString command, double timeoutSeconds, bool logTraffic,
+                                               std::optional<quint64> onLink, std::optional<KLAnswerRule> rule)
+{
     auto exchange = std::make_shared<Exchange>();
+    exchange->rule = rule ? *rule : KLAnswerRule::forCommand(command);
     exchange->command = std::move(command);
     exchange->timeoutMs = toMilliseconds(timeoutSeconds);
     exchange->logTraffic = logTraffic;
@@ -140,7 +147,7 @@ void KLVciTransport::startExchange(const std::shared_ptr<Exchange> &exchange)
 {
     auto endUnsent = [&] {
         m_busy = false;
-        exchange->resolve(QString());
+        exchange->resolve({});
     };
     if (!isConnected() || (exchange->onLink && *exchange->onLink != m_linkGeneration))
         return endUnsent();
@@ -230,18 +237,62 @@ void KLVciTransport::onBytes(const QByteArray &bytes)
 
 void KLVciTransport::takeReceivedBytes()
 {
-    if (!m_exchange || m_exchange->phase != Exchange::Phase::awaiting || m_rxBuffer.isEmpty())
-        return;
-    const bool prompt = m_rxBuffer.contains('>');
-    appendBounded(m_exchange->answer, m_rxBuffer);
-    m_rxBuffer.clear();
-    if (prompt) {
-        m_exchange->gotPrompt = true;
-        completeExchange();
+    // Each prompt ends one answer; the exchange ends at the first that is its own.
+    while (m_exchange && m_exchange->phase == Exchange::Phase::awaiting && !m_rxBuffer.isEmpty()) {
+        const qsizetype prompt = m_rxBuffer.indexOf('>');
+        if (prompt < 0) {
+            appendBounded(m_exchange->answer, m_rxBuffer);
+            m_rxBuffer.clear();
+            return;
+        }
+        appendBounded(m_exchange->answer, m_rxBuffer.first(prompt));
+        m_rxBuffer.remove(0, prompt + 1);
+        if (takeAnswerUpToPrompt())
+            return;
     }
 }
 
-void KLVciTransport::completeExchange()
+bool KLVciTransport::takeAnswerUpToPrompt()
+{
+    Exchange &exchange = *m_exchange;
+    const QString text = KLObdProtocol::answerText(exchange.answer);
+    bool unsolicited = false;
+    QString own = KLAnswerRule::withoutUnsolicited(text, &unsolicited);
+    if (exchange.rule.accepts(own, unsolicited)) {
+        exchange.gotPrompt = true;
+        completeExchange(std::move(own));
+        return true;
+    }
+    exchange.answer.clear();
+    setAside(exchange, text);
+    // A receiver called directly may have torn the link down, and the exchange with it.
+    return m_exchange.get() != &exchange;
+}
+
+void KLVciTransport::setAside(const Exchange &exchange, const QString &text)
+{
+    log(QStringLiteral("SYS"), QStringLiteral("Set aside (no answer to %1): %2")
+                                   .arg(exchange.command.trimmed(), text.isEmpty() ? QStringLiteral("(empty)") : consoleLine(text)));
+}
+
+QString KLVciTransport::consoleLine(const QString &text)
+{
+    QString line;
+    line.reserve(text.size() + 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+                ++i; // an adapter with line feeds on ends its lines with both
+            line += QStringLiteral(" | ");
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
+
+void KLVciTransport::completeExchange(std::optional<QString> accepted)
 {
     const auto exchange = std::exchange(m_exchange, nullptr);
     m_sendWait.stop();
@@ -252,14 +303,24 @@ void KLVciTransport::completeExchange()
     if (written && !exchange->gotPrompt && isConnected() && !m_adapterMute)
         m_promptOwed = true;
 
-    const QString text = KLObdProtocol::answerText(exchange->answer);
-    if (exchange->logTraffic && written) {
-        QString line = text;
-        line.replace(QLatin1Char('\r'), QStringLiteral(" | "));
-        log(QStringLiteral("RX"), line.isEmpty() ? QStringLiteral("(timeout)") : line);
+    QString text;
+    if (accepted) {
+        text = std::move(*accepted);
+    } else if (!exchange->answer.isEmpty()) {
+        // Cut off by the deadline or the link: what came since the last prompt still counts when
+        // it is the command's own (an adapter that never sends its prompt answers this way).
+        const QString raw = KLObdProtocol::answerText(exchange->answer);
+        bool unsolicited = false;
+        QString own = KLAnswerRule::withoutUnsolicited(raw, &unsolicited);
+        if (exchange->rule.accepts(own, unsolicited))
+            text = std::move(own);
+        else if (written && !raw.isEmpty())
+            setAside(*exchange, raw);
     }
+    if (exchange->logTraffic && written)
+        log(QStringLiteral("RX"), text.isEmpty() ? QStringLiteral("(timeout)") : consoleLine(text));
     m_busy = false;
-    exchange->resolve(text);
+    exchange->resolve({text, exchange->gotPrompt});
     pump();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "link/AnswerRule.h"
 #include "link/BleCentral.h"
 #include "link/DiscoveredDevice.h"
 #include "link/Pending.h"
@@ -60,9 +61,16 @@ public:
     // True while the adapter still owes the prompt of an exchange that ended at its deadline.
     bool isPromptOwed() const { return m_promptOwed; }
 
-    // Sends one command and returns the cleaned answer ("" when nothing came or no link exists).
-    // The timeout counts from the moment the command has left. With onLink, the command goes out
-    // only on that link (a linkGeneration() value): once it has ended the answer is "", unsent.
+    // Sends one command and returns its answer ("" when nothing came or no link exists). The
+    // timeout counts from the moment the command has left. With onLink, the command goes out only
+    // on that link (a linkGeneration() value): once it has ended the answer is "", unsent.
+    // Only an answer the rule accepts (by default the one the command's text implies) ends the
+    // exchange; anything else the adapter sends meanwhile is logged as set aside, and the wait
+    // goes on within the same deadline.
+    QCoro::Task<KLAnswer> exchange(QString command, double timeoutSeconds, bool logTraffic,
+                                   std::optional<quint64> onLink = std::nullopt,
+                                   std::optional<KLAnswerRule> rule = std::nullopt);
+    // The answer's text alone.
     QCoro::Task<QString> sendCommand(QString command, double timeoutSeconds, bool logTraffic,
                                      std::optional<quint64> onLink = std::nullopt);
 
@@ -125,6 +133,7 @@ private:
             awaiting, // the deadline runs
         };
         QString command;
+        KLAnswerRule rule = KLAnswerRule::forCommand(u"");
         int timeoutMs = 0;
         bool logTraffic = false;
         std::optional<quint64> onLink; // sent only on this link
@@ -133,8 +142,8 @@ private:
         QByteArray answer;
 
         // Resolved once; the waiting coroutine resumes inside resolve().
-        void resolve(QString text);
-        std::optional<QString> result;
+        void resolve(KLAnswer answer);
+        std::optional<KLAnswer> result;
         std::coroutine_handle<> waiter;
 
         // What sendCommand() co_awaits. It only points here: QCoro's promise may hand co_await a
@@ -143,7 +152,7 @@ private:
             Exchange *exchange;
             bool await_ready() const noexcept { return exchange->result.has_value(); }
             void await_suspend(std::coroutine_handle<> h) const noexcept { exchange->waiter = h; }
-            QString await_resume() const { return std::move(*exchange->result); }
+            KLAnswer await_resume() const { return std::move(*exchange->result); }
         };
     };
     struct Connect {
@@ -162,7 +171,12 @@ private:
     void onBytes(const QByteArray &bytes);
     void takeReceivedBytes();
     void onDeadline();
-    void completeExchange();
+    void completeExchange(std::optional<QString> accepted = std::nullopt);
+    // Ends the exchange when the answer up to this prompt is its own; else logs it as set aside.
+    bool takeAnswerUpToPrompt();
+    void setAside(const Exchange &exchange, const QString &text);
+    // An answer as one console line: its lines joined by " | ".
+    static QString consoleLine(const QString &text);
 
     void startWifiConnect(const std::shared_ptr<Connect> &attempt, const QString &host, quint16 port);
     void startBleConnect(const std::shared_ptr<Connect> &attempt, const QUuid &deviceId);

@@ -2,6 +2,7 @@
 # stand-alone fuzz build, so paths are relative to this file.
 target_sources(kl_link_protocol PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ObdProtocol.h ${CMAKE_CURRENT_LIST_DIR}/ObdProtocol.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnswerRule.h ${CMAKE_CURRENT_LIST_DIR}/AnswerRule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DtcCatalogue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MapTypes.h ${CMAKE_CURRENT_LIST_DIR}/MapTypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FaultCode.h ${CMAKE_CURRENT_LIST_DIR}/FaultCode.cpp

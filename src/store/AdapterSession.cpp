@@ -33,9 +33,18 @@ bool KLAdapterSession::isLive() const
 
 QCoro::Task<std::optional<QString>> KLAdapterSession::ask(QString command, double timeoutSeconds, bool logTraffic)
 {
+    std::optional<KLAnswer> answer = co_await exchange(std::move(command), timeoutSeconds, logTraffic);
+    if (!answer)
+        co_return std::nullopt;
+    co_return std::move(answer->text);
+}
+
+QCoro::Task<std::optional<KLAnswer>> KLAdapterSession::exchange(QString command, double timeoutSeconds, bool logTraffic,
+                                                                std::optional<KLAnswerRule> rule)
+{
     if (!isLive())
         co_return std::nullopt;
-    QString answer = co_await m_transport->sendCommand(std::move(command), timeoutSeconds, logTraffic, m_generation);
+    KLAnswer answer = co_await m_transport->exchange(std::move(command), timeoutSeconds, logTraffic, m_generation, rule);
     if (!isLive())
         co_return std::nullopt;
     co_return answer;

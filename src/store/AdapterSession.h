@@ -1,4 +1,5 @@
 #pragma once
+#include "link/AnswerRule.h"
 #include "store/AdapterLease.h"
 #include "store/BusyCounter.h"
 
@@ -39,6 +40,10 @@ public:
     // nothing, once the store is gone or the session's link has ended, also when it ended while
     // the command was under way.
     QCoro::Task<std::optional<QString>> ask(QString command, double timeoutSeconds, bool logTraffic);
+    // The same, with the whole answer, waiting for the answer `rule` accepts (by default the one the
+    // command's text implies).
+    QCoro::Task<std::optional<KLAnswer>> exchange(QString command, double timeoutSeconds, bool logTraffic,
+                                                  std::optional<KLAnswerRule> rule = std::nullopt);
 
     // Keeps a busy flag set until the session ends.
     void countIn(KLBusyCounter::Hold hold) { m_holds.push_back(std::move(hold)); }

@@ -23,7 +23,9 @@ constexpr quint8 engineDest = 0x01;
 // The scanner's commands go through the session: they stop when the store or the link is gone.
 KLVagCommands commandsOf(KLAdapterSession &session)
 {
-    return KLVagCommands([&session](QString cmd, double timeout, bool log) { return session.ask(std::move(cmd), timeout, log); });
+    return KLVagCommands([&session](QString cmd, double timeout, bool log, KLAnswerRule rule) {
+        return session.exchange(std::move(cmd), timeout, log, rule);
+    });
 }
 
 KLModuleScanResult resultFor(const KLVagModuleSpec &module)

@@ -1,4 +1,6 @@
-// Adapter answer extraction, hex text and the mode 01 / ATRV / text-identifier decoders.
+// Adapter answer extraction, which answer belongs to which command, hex text and the mode 01 /
+// ATRV / text-identifier decoders.
+#include "link/AnswerRule.h"
 #include "link/ObdProtocol.h"
 
 #include <QTest>
@@ -52,6 +54,92 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
         QCOMPARE(KLObdProtocol::answerText(bytes), text);
+    }
+
+    // An answer ends the exchange only when it is the command's own.
+    void answerRule_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("canId"); // > 0: a raw CAN frame expecting this identifier
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("accepted");
+        auto row = [](const char *name, const char *cmd, int canId, const char *answer, bool accepted) {
+            QTest::newRow(name) << QString::fromLatin1(cmd) << canId << QString::fromLatin1(answer) << accepted;
+        };
+        row("AT: anything", "ATRV", 0, "12.6V", true);
+        row("AT: empty", "ATSH7E0", 0, "", true);
+        row("AT: echo only", "ATZ", 0, "ATZ", true);
+        row("ST: a question mark", "STI", 0, "?", true);
+        row("AT: an ECU's frame", "ATRV", 0, "7E8 03 41 0D 3C", false);
+        row("AT: frames after the echo", "ATRV", 0, "ATRV\r41 0D 3C", false);
+        row("mode 01 with header", "010C", 0, "7E8 04 41 0C 1A F8", true);
+        row("mode 01 without header", "010C", 0, "410C1AF8", true);
+        row("mode 01: another PID's answer", "010D", 0, "7E8 04 41 0C 1A F8", false);
+        row("mode 01: searching first", "0100", 0, "SEARCHING...\r7E8 06 41 00 BE 3E B8 11", true);
+        row("mode 01: echo and nothing more", "010C", 0, "010C", false);
+        row("mode 09 first frame", "0902", 0, "7E8 10 14 49 02 01 57 56 57\r7E8 21 5A 5A 5A 31 4B 5A 38", true);
+        row("headerless multi-frame", "22F190", 0, "014\r0: 62 F1 90 57 56 57\r1: 5A 5A 5A 31 4B 5A 38", true);
+        row("29-bit header", "22F187", 0, "18DAF110 10 0E 62 F1 87 30 33 4C", true);
+        row("UDS: another identifier's data", "22F189", 0, "7E8 10 0E 62 F1 87 30 33 4C", false);
+        row("UDS negative", "22FD01", 0, "7E8 03 7F 22 31", true);
+        row("UDS negative of another service", "22FD01", 0, "7E8 03 7F 31 31", false);
+        row("routine: the FD02 form answers", "3101FD05", 0, "7E8 05 71 01 FD 02 01 20", true);
+        row("routine: a poll answer", "3101FD02", 0, "7E8 03 41 0B 65", false);
+        row("mode 03: nothing repeated", "03", 0, "7E8 06 43 02 00 87 04 01", true);
+        row("clear: positive", "14FFFFFF", 0, "7E8 01 54", true);
+        row("NO DATA", "010C", 0, "NO DATA", true);
+        row("STOPPED", "22F190", 0, "STOPPED", true);
+        row("CAN ERROR", "03", 0, "CAN ERROR", true);
+        row("BUFFER FULL", "1902FF", 0, "7E8 10 20 59 02\rBUFFER FULL", true);
+        row("question mark", "22FD01", 0, "?", true);
+        row("unable to connect", "0100", 0, "SEARCHING...\rUNABLE TO CONNECT", true);
+        row("bus init error", "0100", 0, "BUS INIT: ...ERROR", true);
+        row("numbered error", "010C", 0, "ERR94", true);
+        row("service: empty", "010C", 0, "", false);
+        row("service: text", "22FD01", 0, "OK", false);
+        row("frame: expected identifier", "A3", 0x300, "300 A1 0F 8A FF 4A FF", true);
+        row("frame: expected among others", "B1", 0x300, "201 00 D0 00 03 40 07\r300 10 00 03 58 00", true);
+        row("frame: another identifier only", "A3", 0x300, "201 00 D0 00 03 40 07", false);
+        row("frame: no answer", "A8", 0x300, "", true);
+        row("frame: NO DATA", "01C00010000301", 0x201, "NO DATA", true);
+    }
+    void answerRule()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, canId);
+        QFETCH(QString, answer);
+        QFETCH(bool, accepted);
+        const KLAnswerRule rule = canId > 0 ? KLAnswerRule::canFramesFrom(canId) : KLAnswerRule::forCommand(command);
+        QCOMPARE(rule.accepts(answer, false), accepted);
+    }
+
+    // The adapter's own messages never answer anything, and never stay in an answer.
+    void unsolicitedMessages_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("own"); // the answer without the adapter's messages
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("ACT ALERT alone, AT") << "ATZ" << "ACT ALERT" << "" << false;
+        QTest::newRow("echo and LV RESET, AT") << "ATZ" << "ATZ\r\rLV RESET" << "ATZ" << false;
+        QTest::newRow("LP ALERT alone, service") << "010C" << "LP ALERT" << "" << false;
+        QTest::newRow("before a banner") << "ATZ" << "act alert\r\rELM327 v1.5" << "ELM327 v1.5" << true;
+        QTest::newRow("before an answer") << "010C" << "ACT ALERT\r41 0C 1A F8" << "41 0C 1A F8" << true;
+        QTest::newRow("before a frame") << "A3" << "ACT ALERT\r300 A1 0F" << "300 A1 0F" << true;
+        QTest::newRow("none") << "STI" << "STN2120 v5.6.19" << "STN2120 v5.6.19" << true;
+    }
+    void unsolicitedMessages()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, answer);
+        QFETCH(QString, own);
+        QFETCH(bool, accepted);
+        bool removed = false;
+        QCOMPARE(KLAnswerRule::withoutUnsolicited(answer, &removed), own);
+        QCOMPARE(removed, own != answer);
+        const KLAnswerRule rule = command == QLatin1String("A3") ? KLAnswerRule::canFramesFrom(0x300)
+                                                                 : KLAnswerRule::forCommand(command);
+        QCOMPARE(rule.accepts(own, removed), accepted);
     }
 
     void extractIsoTpPayload_data()

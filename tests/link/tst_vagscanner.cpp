@@ -30,6 +30,9 @@ struct ScriptedCommands {
     }};
 };
 
+// One module's scan against an adapter whose every timeout runs out, with room for a slow machine.
+constexpr int moduleScanTimeoutMs = 60000;
+
 KLVagModuleSpec module(quint8 dest)
 {
     return *KLVagModuleSpec::byDest(dest);
@@ -70,13 +73,14 @@ class TestVagScanner : public QObject
     }
     KLVagCommands recording()
     {
-        auto direct = std::make_shared<KLVagCommands>(KLVagCommands::onTransport(*transport));
-        return KLVagCommands([this, direct](QString cmd, double timeout, bool log) -> QCoro::Task<std::optional<QString>> {
+        QPointer<KLVciTransport> link(transport.get());
+        const quint64 generation = transport->linkGeneration();
+        return KLVagCommands([this, link, generation](QString cmd, double timeout, bool log,
+                                                      KLAnswerRule rule) -> QCoro::Task<std::optional<KLAnswer>> {
             sent << step(cmd, timeout, log);
-            const QString answer = co_await direct->send(std::move(cmd), timeout, log);
-            if (direct->stopped())
+            if (!link || link->linkGeneration() != generation)
                 co_return std::nullopt;
-            co_return answer;
+            co_return co_await link->exchange(std::move(cmd), timeout, log, generation, rule);
         });
     }
 
@@ -301,11 +305,11 @@ private slots:
         auto commands = recording();
         for (quint8 dest : {0x01, 0x03, 0x17}) {
             QVERIFY(kltest::run(Scanner::scanModule(commands, module(dest))).has_value());
-            QVERIFY(kltest::finish(Scanner::restoreEngineCanBus(commands)));
+            QVERIFY(kltest::run(Scanner::restoreEngineCanBus(commands)).value_or(false));
         }
         for (quint8 dest : {0x03, 0x17}) {
             QVERIFY(kltest::run(Scanner::clearModule(commands, module(dest))).has_value());
-            QVERIFY(kltest::finish(Scanner::restoreEngineCanBus(commands)));
+            QVERIFY(kltest::run(Scanner::restoreEngineCanBus(commands)).value_or(false));
         }
         QVERIFY(sent.contains("A3 1 y"));   // the engine's pending answer was polled
         QCOMPARE(sent.count("A8 0.25 n"), 3);
@@ -320,6 +324,93 @@ private slots:
         QCOMPARE(sim->vag().module(0x17)->clears, 1);
         // The engine's two faults came in a multi-frame answer after the pending one.
         QCOMPARE(QString::fromLatin1(sim->vag().module(0x01)->kwpRequests.value(1).toHex()), QStringLiteral("1802ff00"));
+    }
+
+    // An adapter that gives no prompt for any of the raw-mode set-up's commands is not worth a
+    // channel attempt and every module's timeouts: the module's work stops there.
+    void silentAdapterStopsAfterThePreamble()
+    {
+        QStringList sent;
+        KLVagCommands silent([&sent](QString cmd, double timeout, bool log, KLAnswerRule) -> QCoro::Task<std::optional<KLAnswer>> {
+            sent << step(cmd, timeout, log);
+            co_return KLAnswer{}; // no text, no prompt
+        });
+        const auto scan = kltest::run(Scanner::scanModule(silent, module(0x03)));
+        QVERIFY(scan.has_value());
+        QVERIFY(scan->adapterSilent);
+        QVERIFY(!scan->status.online);
+        QCOMPARE(sent, preamble());
+
+        sent.clear();
+        const auto clear = kltest::run(Scanner::clearModule(silent, module(0x03)));
+        QVERIFY(clear.has_value());
+        QVERIFY(clear->adapterSilent);
+        QCOMPARE(sent, preamble());
+
+        sent.clear();
+        using Restore = Scanner::Restore;
+        QCOMPARE(kltest::run(Scanner::restoreEngineCanBus(silent, Restore::untilSilent)), std::optional<bool>(false));
+        QCOMPARE(sent, QStringList{"ATCAF1 0.6 n"});
+        QCOMPARE(kltest::run(Scanner::restoreEngineCanBus(silent)), std::optional<bool>(false));
+        QCOMPARE(sent.size(), 9); // every command when asked for all
+    }
+
+    // One prompt is enough to go on: an adapter that lost a single prompt still gets its scan.
+    void onePromptKeepsTheScanGoing()
+    {
+        linkTheCar();
+        KLSimReply lost;
+        lost.prompt = false;
+        sim->script(QStringLiteral("ATAL"), lost);
+        auto commands = recording();
+        const auto scan = kltest::run(Scanner::scanModule(commands, module(0x03)));
+        QVERIFY(scan.has_value());
+        QVERIFY(!scan->adapterSilent);
+        QCOMPARE(scan->status.faultCount, 1);
+    }
+
+    // Against an adapter that sends "ACT ALERT" before every answer, and against one whose link holds
+    // every seventh answer back past its deadline: whatever a module gives is its own. With the alert
+    // the scan is the same as on a quiet adapter; late answers may cost a module its answer, never
+    // credit one module's frames or faults to another.
+    void scanAgainstMisbehavingAdapters_data()
+    {
+        QTest::addColumn<bool>("alert");
+        QTest::addColumn<bool>("late");
+        QTest::newRow("ACT ALERT before every answer") << true << false;
+        QTest::newRow("every seventh answer late") << false << true;
+    }
+    void scanAgainstMisbehavingAdapters()
+    {
+        QFETCH(bool, alert);
+        QFETCH(bool, late);
+        linkTheCar();
+        sim->engine().rpm = 0;
+        if (alert)
+            sim->unsolicitedBeforeAnswers = QStringLiteral("ACT ALERT");
+        if (late) {
+            sim->lateEvery = 7;
+            sim->lateAnswerMs = 1500;
+        }
+        auto commands = KLVagCommands::onTransport(*transport);
+        // What the quiet adapter gives: faults per module.
+        const QHash<quint8, QStringList> truth{{0x03, {"TP20-03-00283-23"}}, {0x17, {"U0121"}}, {0x08, {}}};
+        for (quint8 dest : {0x03, 0x17, 0x08}) {
+            const auto scan = kltest::run(Scanner::scanModule(commands, module(dest)), moduleScanTimeoutMs);
+            QVERIFY(scan.has_value());
+            QStringList found;
+            for (const KLFaultCode &f : scan->faults)
+                found << (dest == 0x17 ? f.code : f.id);
+            if (late) {
+                for (const QString &f : std::as_const(found))
+                    QVERIFY2(truth[dest].contains(f), qPrintable(f));
+                QVERIFY(dest != 0x08 || !scan->status.online);
+            } else {
+                QCOMPARE(found, truth[dest]);
+                QCOMPARE(scan->status.online, dest != 0x08);
+            }
+            QVERIFY(kltest::run(Scanner::restoreEngineCanBus(commands)).has_value());
+        }
     }
 
     void stopsWhenTheLinkEnds()

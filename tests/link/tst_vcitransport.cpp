@@ -83,10 +83,10 @@ private slots:
         QTest::addColumn<QString>("rxLine");
         QTest::newRow("one line") << "41 0C 1A F8" << 0 << "41 0C 1A F8" << "41 0C 1A F8";
         QTest::newRow("pieces of 3 bytes") << "41 0C 1A F8" << 3 << "41 0C 1A F8" << "41 0C 1A F8";
-        QTest::newRow("inner prompt removed") << "41 0C >1A F8" << 0 << "41 0C 1A F8" << "41 0C 1A F8";
+        QTest::newRow("a prompt ends the answer") << "41 0C >1A F8" << 0 << "41 0C" << "41 0C";
         QTest::newRow("two lines, blank line, prompt")
             << "41 0C 1A F8\r41 0C 1A F8" << 0 << "41 0C 1A F8\r41 0C 1A F8" << "41 0C 1A F8 | 41 0C 1A F8";
-        QTest::newRow("surrounding blank lines") << "\r\rOK\r" << 1 << "OK" << "OK";
+        QTest::newRow("surrounding blank lines") << "\r\r41 0C 1A F8\r" << 1 << "41 0C 1A F8" << "41 0C 1A F8";
     }
     void answerIsCleaned()
     {
@@ -139,6 +139,101 @@ private slots:
         QCOMPARE(log.last(), (LogLine{"RX", rxLine}));
         // The link stays usable and the late prompt-less bytes do not leak into the next answer.
         QCOMPARE(send(QStringLiteral("ATRV")), QStringLiteral("12.6V"));
+    }
+
+    // What ends with a prompt but is not the command's answer (the adapter's own message, a late
+    // answer to an earlier request) is set aside and logged; the exchange waits on for its own.
+    void answersBelongToTheirRequest_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("prompted");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("setAside");
+        QTest::newRow("late answer before its own") << "010D" << "41 0C 1A F8\r>41 0D 3C" << true << "41 0D 3C"
+                                                    << QStringList{"41 0C 1A F8"};
+        QTest::newRow("alert, then a late answer, then its own")
+            << "22F190" << "ACT ALERT\r\r>7E8 03 7F 31 78\r>7E8 04 41 0D 3C\r>7E8 03 7F 22 31" << true
+            << "7E8 03 7F 22 31" << QStringList{"ACT ALERT", "7E8 03 7F 31 78", "7E8 04 41 0D 3C"};
+        QTest::newRow("alert inside its answer") << "ATRV" << "ACT ALERT\r12.1V" << true << "12.1V" << QStringList{};
+        QTest::newRow("late ECU answer before an adapter command's")
+            << "ATRV" << "7E8 04 41 0D 3C\r>12.1V" << true << "12.1V" << QStringList{"7E8 04 41 0D 3C"};
+        QTest::newRow("empty answer to a request") << "010C" << ">41 0C 0B B8" << true << "41 0C 0B B8"
+                                                   << QStringList{"(empty)"};
+    }
+    void answersBelongToTheirRequest()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, body);
+        QFETCH(bool, prompted);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, setAside);
+        connectToSim();
+        sim->script(command, KLSimReply::fixed(body));
+        const auto got = kltest::run(transport->exchange(command, 2.0, true));
+        QVERIFY(got.has_value());
+        QCOMPARE(got->text, answer);
+        QCOMPARE(got->prompted, prompted);
+        QStringList asideLogged;
+        for (const LogLine &l : std::as_const(log))
+            if (l.direction == QLatin1String("SYS"))
+                asideLogged << l.text;
+        QStringList expected;
+        for (const QString &text : setAside)
+            expected << QStringLiteral("Set aside (no answer to %1): %2").arg(command, text);
+        QCOMPARE(asideLogged, expected);
+        QCOMPARE(log.last(), (LogLine{"RX", answer}));
+    }
+
+    // Only what is the command's own ends it, also when nothing else comes: the deadline then gives
+    // "" with no prompt, and the next command still gets its answer.
+    void strayAnswerAloneEndsAtTheDeadline()
+    {
+        connectToSim();
+        sim->script(QStringLiteral("010D"), KLSimReply::fixed(QStringLiteral("41 0C 1A F8")));
+        const auto got = kltest::run(transport->exchange(QStringLiteral("010D"), 0.3, true));
+        QVERIFY(got.has_value());
+        QCOMPARE(got->text, QString());
+        QVERIFY(!got->prompted);
+        QCOMPARE(log.last(), (LogLine{"RX", "(timeout)"}));
+        QCOMPARE(send(QStringLiteral("ATRV")), QStringLiteral("12.6V"));
+    }
+
+    // An adapter that puts "ACT ALERT" (with its own prompt) before every answer, and one whose link
+    // holds every third answer back past its deadline: every answer still goes to its own command.
+    void misbehavingAdapters_data()
+    {
+        QTest::addColumn<bool>("alert");
+        QTest::addColumn<bool>("late");
+        QTest::newRow("ACT ALERT before every answer") << true << false;
+        QTest::newRow("every third answer late") << false << true;
+    }
+    void misbehavingAdapters()
+    {
+        QFETCH(bool, alert);
+        QFETCH(bool, late);
+        connectToSim();
+        QCOMPARE(send(QStringLiteral("ATSP6")), QStringLiteral("OK"));
+        sim->engine().rpm = 1700;
+        sim->engine().speedKmh = 61;
+        if (alert)
+            sim->unsolicitedBeforeAnswers = QStringLiteral("ACT ALERT");
+        if (late) {
+            sim->lateEvery = 3;
+            sim->lateAnswerMs = 1500; // past the deadline and the owed prompt's wait
+        }
+        const QStringList commands{"010C", "010D", "ATRV", "010C", "010D", "ATRV", "010C", "010D", "ATRV"};
+        const QStringList answers{"41 0C 1A 90", "41 0D 3D", "12.6V"};
+        int wrong = 0, right = 0;
+        for (int i = 0; i < commands.size(); ++i) {
+            const QString got = send(commands[i], 0.4, false);
+            if (got == answers[i % 3])
+                ++right;
+            else if (!got.isEmpty())
+                ++wrong;
+        }
+        QCOMPARE(wrong, 0);
+        QVERIFY(right >= (late ? 4 : commands.size()));
     }
 
     void nonAsciiCommandWritesNothing()
@@ -374,8 +469,8 @@ private slots:
         KLSimReply huge = KLSimReply::fixed(line);
         huge.pieceSize = 4096;
         huge.pieceGapMs = 0;
-        sim->script(QStringLiteral("22F187"), huge);
-        const QString answer = send(QStringLiteral("22F187"), 10.0);
+        sim->script(QStringLiteral("ATI"), huge);
+        const QString answer = send(QStringLiteral("ATI"), 10.0);
         QVERIFY(answer.size() <= KLVciTransport::rxBufferLimit);
         QVERIFY(line.endsWith(answer));
         QVERIFY(answer.endsWith(QLatin1String("END")));

@@ -318,7 +318,7 @@ private slots:
     // A misbehaving adapter's huge line is cut wherever the store keeps or shows it.
     void hugeAnswersAreCut()
     {
-        sim->script(QStringLiteral("ATZ"), KLSimReply::fixed(QString(100000, QLatin1Char('A'))));
+        sim->script(QStringLiteral("ATZ"), KLSimReply::fixed(QString(100000, QLatin1Char('Z'))));
         connectAndSetUp();
         const QString banner = store->connection()->adapterBanner();
         QCOMPARE(banner.size(), KLTextLimits::value);
@@ -326,8 +326,9 @@ private slots:
         QVERIFY(f.toastDetail().size() <= KLTextLimits::value);
         QVERIFY(f.toastDetail().endsWith(QChar(0x2026)));
 
-        sim->script(QStringLiteral("22FD01"), KLSimReply::fixed(QString(100000, QLatin1Char('B'))));
-        sim->script(QStringLiteral("3101FD0200"), KLSimReply::fixed(QString(100000, QLatin1Char('C'))));
+        // The last line's "?" makes them answers the read must take; the rest is beyond any decoder.
+        sim->script(QStringLiteral("22FD01"), KLSimReply::fixed(QString(100000, QLatin1Char('B')) + QStringLiteral("\r?")));
+        sim->script(QStringLiteral("3101FD0200"), KLSimReply::fixed(QString(100000, QLatin1Char('C')) + QStringLiteral("\r?")));
         QVERIFY(f.finish(store->readActiveMap(false)));
         QVERIFY(store->map()->mapStatusText().startsWith(QStringLiteral("Unexpected response: ")));
         QCOMPARE(store->map()->mapStatusText().size(), KLTextLimits::value);

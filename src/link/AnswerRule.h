@@ -1,0 +1,59 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+
+// One exchange's answer: the cleaned text, and whether the adapter ended it with its prompt (an
+// answer cut off by the deadline has none).
+struct KLAnswer {
+    QString text;
+    bool prompted = false;
+};
+
+// Which answer a command waits for. An adapter also speaks when nobody asked (ACT ALERT, LV RESET),
+// and an answer that missed its own deadline arrives during the next exchange: neither may be
+// taken for the answer of the command on the wire.
+//
+// - An adapter command (AT, ST) takes whatever ends with the prompt, except a message the adapter
+//   sends on its own.
+// - A service request (hex: OBD-II modes, UDS services) takes only its positive response (service
+//   + 0x40 and the request bytes the response repeats), its negative response (7F and the
+//   service), or one of the adapter's status answers (NO DATA, STOPPED, CAN ERROR, ...).
+// - A raw CAN frame (TP 2.0) takes frames from the identifier it expects, a status answer, or an
+//   answer without frames; frames from any other identifier are somebody else's.
+class KLAnswerRule
+{
+public:
+    enum class Kind { adapterCommand, serviceRequest, canFrames };
+
+    // The rule a command's own text implies: AT / ST commands, and anything that is not hex, are
+    // adapter commands; hex is a service request. A raw CAN frame must say what it expects.
+    static KLAnswerRule forCommand(QStringView command);
+    static KLAnswerRule canFramesFrom(int canId);
+
+    Kind kind() const { return m_kind; }
+
+    // Whether `answer` (one answer up to its prompt, cleaned, the adapter's own messages already
+    // taken out by withoutUnsolicited()) belongs to the command. `hadUnsolicited` says whether such
+    // messages were taken out: an adapter command's empty answer counts only without them.
+    bool accepts(QStringView answer, bool hadUnsolicited) const;
+
+    // A line the adapter sends on its own, never in answer to a command.
+    static bool isUnsolicitedLine(QStringView line);
+    // An answer line in which the adapter reports on the request instead of the ECU answering it.
+    static bool isStatusLine(QStringView line);
+    // The answer without the adapter's unsolicited lines; `removed` tells whether there were any.
+    static QString withoutUnsolicited(QStringView answer, bool *removed = nullptr);
+
+private:
+    KLAnswerRule() = default;
+    bool holdsServiceResponse(QStringView answer) const;
+    bool holdsFrameFromExpectedId(QStringView answer, bool *anyFrame) const;
+
+    Kind m_kind = Kind::adapterCommand;
+    QString m_echo; // the command as an adapter with echo on repeats it
+    QList<quint8> m_positive; // service + 0x40, then the request bytes the response repeats
+    quint8 m_service = 0;
+    int m_canId = 0;
+};
