@@ -1,6 +1,7 @@
 // Feeds arbitrary adapter answers to every parser of adapter text. Besides the sanitizers'
 // findings, a broken invariant (a summary or description left empty, a raw frame that does not
 // survive its own hex round trip) aborts, so the fuzzer reports it as a crash.
+#include "link/AnswerRule.h"
 #include "link/ObdProtocol.h"
 #include "link/VagTp20Protocol.h"
 
@@ -27,6 +28,15 @@ void runAll(const QString &raw)
 {
     for (QStringView header : {QStringView(u"7E8"), QStringView(u"7E9"), QStringView(u"77E"), QStringView()})
         checkPayload(extractIsoTpPayload(raw, header));
+
+    // Which command an answer belongs to; without the adapter's own messages nothing of them stays.
+    bool unsolicited = false;
+    const QString own = KLAnswerRule::withoutUnsolicited(raw, &unsolicited);
+    for (const QString &line : own.split(u'\r'))
+        require(!KLAnswerRule::isUnsolicitedLine(line));
+    for (QStringView cmd : {QStringView(u"ATZ"), QStringView(u"010C"), QStringView(u"22F190"), QStringView(u"3101FD02")})
+        (void)KLAnswerRule::forCommand(cmd).accepts(own, unsolicited);
+    (void)KLAnswerRule::canFramesFrom(0x300).accepts(own, unsolicited);
 
     (void)hexToBytes(raw);
     (void)isNoDataOrError(raw);

@@ -23,7 +23,7 @@ std::optional<QString> stringMember(const QJsonObject &o, QLatin1StringView key,
     const QJsonValue v = o.value(key);
     if (!v.isString())
         return std::nullopt;
-    return KLTextLimits::clip(v.toString(), limit);
+    return KLTextLimits::clipKeepingLines(v.toString(), limit);
 }
 
 QList<qint64> versionNumbers(const QString &text)

@@ -71,6 +71,12 @@ private slots:
         QTest::newRow("one over") << "ELM327 v1.5" << 10 << "ELM327 v1…";
         QTest::newRow("no split pair") << "ab🔒cd" << 4 << "ab…";
         QTest::newRow("pair kept whole") << "ab🔒cd" << 5 << "ab🔒…";
+        // One printable line, whatever the adapter sent.
+        QTest::newRow("line breaks") << "?\r\r\rACT ALERT" << 256 << "? | ACT ALERT";
+        QTest::newRow("CR LF and spaces") << "Unrecognized ECU frame: L \r\n ,W" << 256 << "Unrecognized ECU frame: L | ,W";
+        QTest::newRow("leading and trailing breaks") << "\nELM327 v1.5\r" << 256 << "ELM327 v1.5";
+        QTest::newRow("other controls") << QStringLiteral("A\tB\x1b[0m\u0085C") << 256 << "A B [0m C";
+        QTest::newRow("cut after the line is made") << "ab\rcd" << 6 << "ab | …";
     }
     void textClip()
     {
