@@ -1,0 +1,183 @@
+// The store against adapters that misbehave as cheap ELM327 clones do: a message of the adapter's
+// own ("ACT ALERT") before every answer, answers that come after their deadline, answers with line
+// breaks where none belong. What the store shows must still be what the car does.
+#include "StoreFixture.h"
+#include "link/VciTransport.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using Tone = KLToastMessage::Tone;
+
+namespace {
+// A stalled link: the answer to `command` comes this long after the request, past its deadline
+// and the wait for the prompt it owes, so that it arrives while the next request is on the wire.
+void makeLate(KLSimAdapter &sim, const QString &command, int ms = 2500)
+{
+    KLSimReply late;
+    late.delayMs = ms;
+    late.stall = true;
+    sim.script(command, late);
+}
+} // namespace
+
+class TestAppStoreMisbehaving : public QObject
+{
+    Q_OBJECT
+
+    KLStoreFixture f;
+    KLAppStore *store = nullptr;
+    KLSimAdapter *sim = nullptr;
+
+    void run(QCoro::Task<> task) { QVERIFY(f.finish(std::move(task))); }
+    QStringList faultRows() const
+    {
+        QStringList out;
+        for (const KLFaultCode &c : store->faults()->faultCodes())
+            out << c.moduleCode + QLatin1Char(' ') + c.code + QLatin1Char(' ') + c.sourceText();
+        return out;
+    }
+    QStringList moduleRows() const
+    {
+        QStringList out;
+        for (const KLModuleScanResult &r : store->faults()->moduleResults())
+            out << r.moduleCode + QLatin1Char(' ') + r.protoText();
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(f.start());
+        store = f.store.get();
+        sim = f.sim.get();
+        f.ecu().rpm = 1650;
+        f.ecu().speedKmh = 48;
+    }
+    void cleanup() { f.stop(); }
+
+    // With the alert before every answer (the set-up's too) and with the poll's rpm answer late
+    // every time: the adapter's identity comes out whole, a switch to MAP 2 while polling ends
+    // confirmed on MAP 2 (the ECU's map), and the poll shows the car's values or none.
+    void switchWhilePolling_data()
+    {
+        QTest::addColumn<bool>("alert");
+        QTest::newRow("ACT ALERT before every answer") << true;
+        QTest::newRow("the rpm answer late") << false;
+    }
+    void switchWhilePolling()
+    {
+        QFETCH(bool, alert);
+        if (alert)
+            sim->unsolicitedBeforeAnswers = QStringLiteral("ACT ALERT");
+        QVERIFY(f.connectAndSetUp());
+        QCOMPARE(f.connection().adapterBanner(), QStringLiteral("ELM327 v1.5"));
+        QCOMPARE(f.connection().stnFirmware(), QStringLiteral("STN2120 v5.6.19"));
+        QCOMPARE(f.live().batteryVolts(), 12.6);
+        QCOMPARE(f.connection().ecuPartNumber(), QStringLiteral("03L906018JL"));
+        QCOMPARE(f.connection().vehicleVin(), QStringLiteral("WVWZZZ1KZ8W000001"));
+        QCOMPARE(f.map().appliedMapSlot(), std::optional<int>(1));
+        if (!alert)
+            makeLate(*sim, QStringLiteral("010C"));
+
+        store->startLivePolling();
+        QVERIFY(f.nextRound());
+        QVERIFY(f.nextRound());
+        run(store->selectMap(KLMapSlot::map2));
+        QCOMPARE(f.ecu().plexmap.activeMap, 2);
+        QCOMPARE(f.map().appliedMapSlot(), std::optional<int>(2));
+        QCOMPARE(f.toastTitle(), QStringLiteral("Map Switch Confirmed"));
+        QCOMPARE(f.map().mapStatusText(), QStringLiteral("Requested MAP 2 · Applied MAP 2"));
+
+        QVERIFY(f.nextRound());
+        QVERIFY(f.nextRound());
+        QCOMPARE(f.live().speedKmh(), 48.0);
+        QCOMPARE(f.live().mapKpa(), double(f.ecu().mapKpa));
+        if (alert)
+            QCOMPARE(f.live().rpm(), 1650.0);
+        else
+            QVERIFY(f.live().rpm() == 0 || f.live().rpm() == 1650.0);
+        store->stopLivePolling();
+    }
+
+    // A fault scan gives the quiet adapter's result with the alert before every answer; with some
+    // answers late it may miss what it could not read, but never lists a fault the car does not
+    // have or a module where none answered.
+    void faultScan_data()
+    {
+        QTest::addColumn<bool>("alert");
+        QTest::newRow("ACT ALERT before every answer") << true;
+        QTest::newRow("late answers") << false;
+    }
+    void faultScan()
+    {
+        QFETCH(bool, alert);
+        f.ecu().rpm = 0;
+        f.ecu().speedKmh = 0;
+        klSimBuildDefaultCar(*sim);
+        QVERIFY(f.connectAndSetUp());
+        // The engine with its three passes, a TP 2.0 unit, a UDS-only unit and one not fitted.
+        for (const KLVagModuleSpec &m : KLVagModuleSpec::coreModules())
+            if (!QList<int>{0x01, 0x03, 0x08, 0x17}.contains(m.dest))
+                store->toggleModuleSelection(m.dest);
+        QElapsedTimer t;
+        t.start();
+        run(store->readFaultCodes());
+        qDebug() << "quiet" << t.restart();
+        const QStringList quietFaults = faultRows();
+        const QStringList quietModules = moduleRows();
+        const QString quietToast = f.toastTitle();
+        QVERIFY(!quietFaults.isEmpty());
+
+        if (alert) {
+            sim->unsolicitedBeforeAnswers = QStringLiteral("ACT ALERT");
+        } else {
+            // One late answer in each of the engine's OBD-II, TP 2.0 and UDS passes.
+            makeLate(*sim, QStringLiteral("03"));
+            makeLate(*sim, QStringLiteral("A00F8AFF32FF"), 1500);
+            makeLate(*sim, QStringLiteral("1003"));
+        }
+        run(store->readFaultCodes());
+        qDebug() << "noisy" << t.restart();
+        if (alert) {
+            QCOMPARE(faultRows(), quietFaults);
+            QCOMPARE(moduleRows(), quietModules);
+            QCOMPARE(f.toastTitle(), quietToast);
+        } else {
+            for (const QString &row : faultRows())
+                QVERIFY2(quietFaults.contains(row), qPrintable(row));
+            for (const QString &row : moduleRows())
+                QVERIFY2(quietModules.contains(row) || row.endsWith(QLatin1String("OFFLINE")), qPrintable(row));
+        }
+        QVERIFY(!store->faults()->isScanningFaults());
+        // The engine's set-up is back: the poll reads the car again.
+        sim->clearScripts();
+        sim->unsolicitedBeforeAnswers.clear();
+        f.ecu().rpm = 900;
+        store->startLivePolling();
+        QVERIFY(f.nextRound());
+        QCOMPARE(f.live().rpm(), 900.0);
+        store->stopLivePolling();
+    }
+
+    // What the store shows of an answer it could not decode is one printable line.
+    void undecodedAnswersAreShownOnOneLine()
+    {
+        QVERIFY(f.connectAndSetUp());
+        sim->script(QStringLiteral("22FD01"), KLSimReply::fixed(QStringLiteral("?\rL\n,W\t1")));
+        sim->script(QStringLiteral("3101FD0200"), KLSimReply::fixed(QStringLiteral("?\r\r\rBUS\nBUSY")));
+        run(store->readActiveMap(false));
+        const QString status = f.map().mapStatusText();
+        const QString frame = f.map().mapLastRawFrame();
+        for (const QString &text : {status, frame, f.toastTitle(), f.toastDetail()}) {
+            QVERIFY2(!text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\t')),
+                     qPrintable(text));
+        }
+        QVERIFY2(status.contains(QLatin1String("? | ")), qPrintable(status));
+        for (const KLConsoleEntry &line : f.connection().consoleLog())
+            QVERIFY2(!line.text.contains(QLatin1Char('\r')) && !line.text.contains(QLatin1Char('\n')), qPrintable(line.text));
+    }
+};
+
+QTEST_MAIN(TestAppStoreMisbehaving)
+#include "tst_appstore_misbehaving.moc"
