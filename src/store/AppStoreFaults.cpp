@@ -40,6 +40,13 @@ bool payloadHas(const QString &raw, quint8 byte)
     return P::extractIsoTpPayload(raw).contains(byte);
 }
 
+// One key for both passes: an engine reached over UDS answers the engine pass's 19 02 and the
+// module pass's with the same records.
+QString faultKey(const QString &moduleCode, const KLFaultCode &fault)
+{
+    return moduleCode + QLatin1Char('-') + fault.code + QLatin1Char('-') + fault.sourceText();
+}
+
 const QString middleDot = QStringLiteral(" \u00B7 ");
 } // namespace
 
@@ -135,7 +142,7 @@ QCoro::Task<> KLAppStore::readFaultCodes()
                                        P::decodeObdDtcs(permanent, 0x0A, S::permanent) +
                                        P::decodeUds1902Dtcs(uds, u"7E8", QStringLiteral("01"), QStringLiteral("01 Engine"));
         for (const KLFaultCode &f : all) {
-            const QString key = QStringLiteral("01-") + f.code + QLatin1Char('-') + f.sourceText();
+            const QString key = faultKey(QStringLiteral("01"), f);
             if (!seen.contains(key)) {
                 seen.insert(key);
                 engineFaults << f;
@@ -158,7 +165,7 @@ QCoro::Task<> KLAppStore::readFaultCodes()
 
         QList<KLFaultCode> moduleFaults = isEngine ? engineFaults : QList<KLFaultCode>();
         for (const KLFaultCode &f : scan.faults) {
-            const QString key = module.code + QLatin1Char('-') + f.code;
+            const QString key = faultKey(module.code, f);
             if (!seen.contains(key)) {
                 seen.insert(key);
                 moduleFaults << f;

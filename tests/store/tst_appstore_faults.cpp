@@ -200,6 +200,23 @@ private slots:
         QCOMPARE(f.toasts, QStringList{"2 Fault(s) Found | 01 Engine(2)"});
     }
 
+    // An engine without TP 2.0 answers the module pass's 19 02 with the records the engine pass
+    // read already: each fault of one module, code and source is listed once.
+    void engineOverUdsListsEachFaultOnce()
+    {
+        connectTheCar();
+        select({0x01});
+        f.ecu().pendingDtcs.clear(); // one stored P0087, also in the UDS memory
+        sim->vag().module(0x01)->tp20 = false;
+        run(store->readFaultCodes());
+        QCOMPARE(rows(), QStringList{"01 UDS 2"});
+        QStringList ids;
+        for (const KLFaultCode &fault : faults->faultCodes())
+            ids << fault.id;
+        QCOMPARE(ids, (QStringList{"STORED-P0087", "UDS-01-P0087-00"}));
+        QCOMPARE(f.toasts, QStringList{"2 Fault(s) Found | 01 Engine(2)"});
+    }
+
     void engineDeselected()
     {
         connectTheCar();
