@@ -203,6 +203,12 @@ QCoro::Task<> KLAppStore::readFaultCodes()
                 withFaults << r.moduleCode + QLatin1Char(' ') + r.shortName + klFormat("(%d)", r.faultCount);
         KLHaptics::warning();
         showToast(klFormat("%d Fault(s) Found", int(faults.size())), withFaults.join(middleDot), Tone::warn);
+    } else if (online == 0 && !engineAnswered) {
+        // Nothing heard from any module: no verdict on their memories.
+        KLHaptics::warning();
+        showToast(QStringLiteral("No Module Answered"),
+                  klFormat("0/%d modules online", n) + middleDot + QStringLiteral("Check ignition ON and the Raw Debug Log"),
+                  Tone::warn);
     } else if (!unanswered.isEmpty()) {
         // Online without a fault answer is an unread memory, not a clean one.
         KLHaptics::warning();
