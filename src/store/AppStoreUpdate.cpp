@@ -28,7 +28,8 @@ std::optional<QString> stringMember(const QJsonObject &o, QLatin1StringView key,
 
 QList<qint64> versionNumbers(const QString &text)
 {
-    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+    // Anchored at the very ends: "$" alone also matches before a final newline.
+    static const QRegularExpression integer(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
     QList<qint64> numbers;
     for (const QString &piece : text.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
         if (!integer.match(piece).hasMatch())

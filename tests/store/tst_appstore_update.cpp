@@ -143,6 +143,7 @@ private slots:
         QTest::newRow("signed piece") << "1.+5" << 140 << true;
         QTest::newRow("beyond 64 bits dropped") << "1.4.99999999999999999999" << 140 << false;
         QTest::newRow("older") << "1.3.99" << 140 << false;
+        QTest::newRow("final newline dropped") << "1.5\n" << 140 << false;
     }
     void versions()
     {
