@@ -146,8 +146,13 @@ QCoro::Task<> KLAppStore::checkForUpdates(bool manual)
     if (m_update.isCheckingUpdate())
         co_return;
     const QUrl feed = m_environment.updateFeedUrl;
-    if (!KLUpdateFeature::isAcceptableFeedUrl(feed))
+    if (!KLUpdateFeature::isAcceptableFeedUrl(feed)) {
+        // A tap on Check Updates gets an answer; the start-up check stays quiet.
+        if (manual)
+            m_update.setUpdateStatusText(QStringLiteral("v") + QString(KLUpdateFeature::runningVersion) +
+                                         QStringLiteral(" · No update feed configured"));
         co_return;
+    }
 
     const auto alive = m_alive;
     const QString version(KLUpdateFeature::runningVersion);
