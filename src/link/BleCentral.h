@@ -13,7 +13,7 @@ struct KLBleAdvert {
     QString localName;                // advertised local name, may be empty
     QString peripheralName;           // the name the platform knows the peripheral by, may be empty
     QList<QBluetoothUuid> serviceUuids; // advertised services, in advertised order
-    int rssi = 0;                     // dBm; 127 means not available
+    int rssi = 0;                     // dBm; 127 (CoreBluetooth) or 0 (Qt) means not available
 };
 Q_DECLARE_METATYPE(KLBleAdvert)
 

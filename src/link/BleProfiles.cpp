@@ -78,7 +78,8 @@ QString matchedHint(const QString &name, const QList<QBluetoothUuid> &advertised
 
 int normalisedRssi(int rssi)
 {
-    return rssi == 127 ? -99 : rssi;
+    // Qt gives 0 for a device it remembers but did not hear in this report.
+    return rssi == 127 || rssi == 0 ? -99 : rssi;
 }
 
 std::optional<KLDiscoveredDevice> deviceFromAdvert(const KLBleAdvert &advert)

@@ -32,7 +32,7 @@ QString uuidText(const QBluetoothUuid &uuid);
 
 QString nameHint(const QString &name);
 QString matchedHint(const QString &name, const QList<QBluetoothUuid> &advertisedServices);
-// 127 is the platform's "not available".
+// Not available (127 from CoreBluetooth, 0 from Qt) becomes -99, below any real signal.
 int normalisedRssi(int rssi);
 // No device for a report without any name.
 std::optional<KLDiscoveredDevice> deviceFromAdvert(const KLBleAdvert &advert);

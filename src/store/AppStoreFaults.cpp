@@ -42,6 +42,13 @@ bool payloadHas(const QString &raw, quint8 byte)
     return P::extractIsoTpPayload(raw).contains(byte);
 }
 
+// One key for both passes: an engine reached over UDS answers the engine pass's 19 02 and the
+// module pass's with the same records.
+QString faultKey(const QString &moduleCode, const KLFaultCode &fault)
+{
+    return moduleCode + QLatin1Char('-') + fault.code + QLatin1Char('-') + fault.sourceText();
+}
+
 const QString middleDot = QStringLiteral(" \u00B7 ");
 } // namespace
 
@@ -137,7 +144,7 @@ QCoro::Task<> KLAppStore::readFaultCodes()
                                        P::decodeObdDtcs(permanent, 0x0A, S::permanent) +
                                        P::decodeUds1902Dtcs(uds, u"7E8", QStringLiteral("01"), QStringLiteral("01 Engine"));
         for (const KLFaultCode &f : all) {
-            const QString key = QStringLiteral("01-") + f.code + QLatin1Char('-') + f.sourceText();
+            const QString key = faultKey(QStringLiteral("01"), f);
             if (!seen.contains(key)) {
                 seen.insert(key);
                 engineFaults << f;
@@ -160,7 +167,7 @@ QCoro::Task<> KLAppStore::readFaultCodes()
 
         QList<KLFaultCode> moduleFaults = isEngine ? engineFaults : QList<KLFaultCode>();
         for (const KLFaultCode &f : scan.faults) {
-            const QString key = module.code + QLatin1Char('-') + f.code;
+            const QString key = faultKey(module.code, f);
             if (!seen.contains(key)) {
                 seen.insert(key);
                 moduleFaults << f;
@@ -198,6 +205,12 @@ QCoro::Task<> KLAppStore::readFaultCodes()
                 withFaults << r.moduleCode + QLatin1Char(' ') + r.shortName + klFormat("(%d)", r.faultCount);
         KLHaptics::warning();
         showToast(klFormat("%d Fault(s) Found", int(faults.size())), withFaults.join(middleDot), Tone::warn);
+    } else if (online == 0 && !engineAnswered) {
+        // Nothing heard from any module: no verdict on their memories.
+        KLHaptics::warning();
+        showToast(QStringLiteral("No Module Answered"),
+                  klFormat("0/%d modules online", n) + middleDot + QStringLiteral("Check ignition ON and the Raw Debug Log"),
+                  Tone::warn);
     } else if (!unanswered.isEmpty()) {
         // Online without a fault answer is an unread memory, not a clean one.
         KLHaptics::warning();

@@ -28,7 +28,8 @@ std::optional<QString> stringMember(const QJsonObject &o, QLatin1StringView key,
 
 QList<qint64> versionNumbers(const QString &text)
 {
-    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+    // Anchored at the very ends: "$" alone also matches before a final newline.
+    static const QRegularExpression integer(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
     QList<qint64> numbers;
     for (const QString &piece : text.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
         if (!integer.match(piece).hasMatch())
@@ -145,8 +146,13 @@ QCoro::Task<> KLAppStore::checkForUpdates(bool manual)
     if (m_update.isCheckingUpdate())
         co_return;
     const QUrl feed = m_environment.updateFeedUrl;
-    if (!KLUpdateFeature::isAcceptableFeedUrl(feed))
+    if (!KLUpdateFeature::isAcceptableFeedUrl(feed)) {
+        // A tap on Check Updates gets an answer; the start-up check stays quiet.
+        if (manual)
+            m_update.setUpdateStatusText(QStringLiteral("v") + QString(KLUpdateFeature::runningVersion) +
+                                         QStringLiteral(" · No update feed configured"));
         co_return;
+    }
 
     const auto alive = m_alive;
     const QString version(KLUpdateFeature::runningVersion);

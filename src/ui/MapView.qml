@@ -14,9 +14,9 @@ Item {
     property bool showImmoConfirmSheet: false
     property bool immoStep1Confirmed: false
 
-    // The patch notice's two texts are empty on purpose: the notice shows only its icon and frame.
-    readonly property string patchNoticeTitle: ""
-    readonly property string patchNoticeDetail: ""
+    // Shown until a read finds the patch: before the first read as well as after a stock answer.
+    readonly property string patchNoticeTitle: "Plexmap Patch Not Detected"
+    readonly property string patchNoticeDetail: "Live map switching needs the Plexmap patch on the engine ECU. Tap Read to check again."
 
     readonly property var map: store.map
     readonly property bool immo: map.isImmoActive
@@ -252,6 +252,7 @@ Item {
                             color: Theme.warnAmber
                         }
                         Text {
+                            objectName: "patchNoticeTitle"
                             Layout.fillWidth: true
                             text: view.patchNoticeTitle
                             wrapMode: Text.Wrap
@@ -260,6 +261,7 @@ Item {
                         }
                     }
                     Text {
+                        objectName: "patchNoticeDetail"
                         Layout.fillWidth: true
                         text: view.patchNoticeDetail
                         wrapMode: Text.Wrap

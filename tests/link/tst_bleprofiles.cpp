@@ -91,6 +91,7 @@ private slots:
         QTest::newRow("local name first, trimmed") << " vLinker MC+ \r\n" << "VL-1234" << -70 << "vLinker MC+" << -70;
         QTest::newRow("peripheral name") << "" << "OBDII" << -50 << "OBDII" << -50;
         QTest::newRow("rssi not available") << "OBDII" << "" << 127 << "OBDII" << -99;
+        QTest::newRow("rssi unknown to Qt") << "OBDII" << "" << 0 << "OBDII" << -99;
         QTest::newRow("no name at all") << "" << "" << -40 << "" << 0;
     }
     void deviceFromAdvert()

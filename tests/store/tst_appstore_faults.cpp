@@ -70,6 +70,13 @@ class TestAppStoreFaults : public QObject
             sim->vag().module(dest)->faults.clear();
         sim->vag().module(0x17)->udsDtcs.clear();
     }
+    // An adapter that reaches no unit: no module on the bus, the engine's requests refused.
+    void muteTheCar()
+    {
+        sim->vag().clear();
+        for (const char *cmd : {"0100", "03", "07", "0A", "1003", "1902FF", "190209"})
+            sim->script(QString::fromLatin1(cmd), KLSimReply::fixed(QStringLiteral("CAN ERROR")));
+    }
 
 private slots:
     void init()
@@ -197,6 +204,56 @@ private slots:
         // No channel and no UDS answer: online through its OBD-II pass, as the set-up saw the ECU.
         QVERIFY(f.connection().canBusVerified());
         QCOMPARE(rows(), QStringList{"01 OBD/UDS 2"});
+        QCOMPARE(f.toasts, QStringList{"2 Fault(s) Found | 01 Engine(2)"});
+    }
+
+    // Nothing answers, neither over TP 2.0 nor UDS nor the engine's OBD-II: no green verdict.
+    void scanThatNoModuleAnswers()
+    {
+        klSimBuildDefaultCar(*sim);
+        muteTheCar(); // the set-up does not see the ECU either
+        QVERIFY(f.connectAndSetUp());
+        QVERIFY(!f.connection().canBusVerified());
+        run(store->readFaultCodes());
+        QCOMPARE(rows(), (QStringList{"01 OFFLINE 0", "02 OFFLINE 0", "03 OFFLINE 0", "08 OFFLINE 0", "09 OFFLINE 0",
+                                      "17 OFFLINE 0", "19 OFFLINE 0", "53 OFFLINE 0"}));
+        QVERIFY(faults->lastFaultScanSummary().startsWith(QStringLiteral("0/8 modules online · 0 fault(s) (")));
+        QCOMPARE(f.toasts, QStringList{"No Module Answered | 0/8 modules online · Check ignition ON and the Raw Debug Log"});
+        QCOMPARE(f.toastTone(), Tone::warn);
+        QCOMPARE(f.haptics->fired, (QList<H>{H::detent, H::warning}));
+        verifyEngineSetUp();
+    }
+
+    // The clear is confirmed, then the car goes quiet: the re-scan says so instead of "All 0 Modules Clean".
+    void rescanThatNoModuleAnswers()
+    {
+        connectTheCar();
+        select({0x17});
+        connect(store, &KLAppStore::activeToastChanged, this, [this] {
+            if (f.toastTitle().startsWith(QLatin1String("Cleared")))
+                muteTheCar();
+        });
+        run(store->clearAllModulesFaults());
+        QCOMPARE(f.toasts, (QStringList{"Cleared 1/1 Modules | Re-scanning all modules to verify 0 faults...",
+                                        "No Module Answered | 0/1 modules online · Check ignition ON and the Raw Debug Log"}));
+        QCOMPARE(rows(), QStringList{"17 OFFLINE 0 Cleared/UDS 54 OK"});
+        QCOMPARE(f.haptics->fired, (QList<H>{H::heavy, H::success, H::detent, H::warning}));
+    }
+
+    // An engine without TP 2.0 answers the module pass's 19 02 with the records the engine pass
+    // read already: each fault of one module, code and source is listed once.
+    void engineOverUdsListsEachFaultOnce()
+    {
+        connectTheCar();
+        select({0x01});
+        f.ecu().pendingDtcs.clear(); // one stored P0087, also in the UDS memory
+        sim->vag().module(0x01)->tp20 = false;
+        run(store->readFaultCodes());
+        QCOMPARE(rows(), QStringList{"01 UDS 2"});
+        QStringList ids;
+        for (const KLFaultCode &fault : faults->faultCodes())
+            ids << fault.id;
+        QCOMPARE(ids, (QStringList{"STORED-P0087", "UDS-01-P0087-00"}));
         QCOMPARE(f.toasts, QStringList{"2 Fault(s) Found | 01 Engine(2)"});
     }
 

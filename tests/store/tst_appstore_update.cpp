@@ -143,6 +143,7 @@ private slots:
         QTest::newRow("signed piece") << "1.+5" << 140 << true;
         QTest::newRow("beyond 64 bits dropped") << "1.4.99999999999999999999" << 140 << false;
         QTest::newRow("older") << "1.3.99" << 140 << false;
+        QTest::newRow("final newline dropped") << "1.5\n" << 140 << false;
     }
     void versions()
     {
@@ -337,24 +338,28 @@ private slots:
         QVERIFY(!update().showUpdateSheet());
     }
 
-    // No address, or one the check may not fetch: the check does nothing at all.
-    void unusableAddressDoesNothing_data()
+    // No address, or one the check may not fetch: nothing is asked. The start-up check stays
+    // quiet; a tap on Check Updates says why nothing happens.
+    void unusableAddress_data()
     {
         QTest::addColumn<QUrl>("url");
         QTest::newRow("none") << QUrl();
         QTest::newRow("plain http elsewhere") << QUrl(QStringLiteral("http://updates.kylith.example/a.json"));
         QTest::newRow("file") << QUrl(QStringLiteral("file:///tmp/feed.json"));
     }
-    void unusableAddressDoesNothing()
+    void unusableAddress()
     {
         QFETCH(QUrl, url);
         makeStore(url);
         QSignalSpy checking(&update(), &KLUpdateFeature::isCheckingUpdateChanged);
-        QVERIFY(check(true));
         clock->advance(KLUpdateFeature::startupDelayMs);
-        QCOMPARE(checking.size(), 0);
+        kltest::spin(10);
         QCOMPARE(update().updateStatusText(), QStringLiteral("v1.4.0 (Build 140) · Up to date"));
+        QVERIFY(check(true));
+        QCOMPARE(update().updateStatusText(), QStringLiteral("v1.4.0 · No update feed configured"));
+        QCOMPARE(checking.size(), 0);
         QVERIFY(toasts.isEmpty());
+        QVERIFY(server->requests.isEmpty());
     }
 
     // The store goes while its request is under way, and while the start-up check waits.

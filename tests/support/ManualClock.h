@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 
 #include <map>
@@ -42,11 +43,14 @@ private:
 };
 
 namespace kltest {
+// The waits below may give up before their task ends. The task then runs on by itself: it keeps
+// its result slot alive, and finds the wait's event loop gone (the pointer is null by then).
 template<typename T>
-QCoro::Task<> collect(QCoro::Task<T> task, std::shared_ptr<std::optional<T>> out, QEventLoop *loop)
+QCoro::Task<> collect(QCoro::Task<T> task, std::shared_ptr<std::optional<T>> out, QPointer<QEventLoop> loop)
 {
     *out = co_await std::move(task);
-    loop->quit();
+    if (loop)
+        loop->quit();
 }
 
 // Runs the event loop until the task ends (or the time-out passes: then std::nullopt).
@@ -63,11 +67,12 @@ std::optional<T> run(QCoro::Task<T> task, int timeoutMs = 15000)
     return std::move(*out);
 }
 
-inline QCoro::Task<> finishTask(QCoro::Task<> task, std::shared_ptr<bool> done, QEventLoop *loop)
+inline QCoro::Task<> finishTask(QCoro::Task<> task, std::shared_ptr<bool> done, QPointer<QEventLoop> loop)
 {
     co_await std::move(task);
     *done = true;
-    loop->quit();
+    if (loop)
+        loop->quit();
 }
 
 // Runs the event loop until a task without result ends; false when the time-out passed first.

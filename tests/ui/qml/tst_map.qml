@@ -115,6 +115,14 @@ Item {
             compare(one("statusIcon").symbol, data.symbol)
             verify(sameColour(one("statusIcon").color, data.colour))
             compare(one("patchNotice").visible, data.notice)
+            if (data.notice) {
+                // It says what is missing and what to do, and its frame holds both lines.
+                var notice = one("patchNotice"), title = one("patchNoticeTitle"), detail = one("patchNoticeDetail")
+                compare(title.text, "Plexmap Patch Not Detected")
+                verify(detail.text.indexOf("Read") >= 0)
+                waitForRendering(view)
+                verify(detail.mapToItem(notice, 0, detail.height).y <= notice.height - 14)
+            }
             // Information only: nothing is enabled or disabled by it.
             verify(one("readButton").enabled && one("slotRow1").enabled && one("stalkCard").enabled)
         }
