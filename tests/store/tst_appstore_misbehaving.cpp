@@ -4,12 +4,13 @@
 #include "StoreFixture.h"
 #include "link/VciTransport.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 using Tone = KLToastMessage::Tone;
 
 namespace {
+constexpr int slowScanTimeoutMs = 60000;
+
 // A stalled link: the answer to `command` comes this long after the request, past its deadline
 // and the wait for the prompt it owes, so that it arrives while the next request is on the wire.
 void makeLate(KLSimAdapter &sim, const QString &command, int ms = 2500)
@@ -120,10 +121,7 @@ private slots:
         for (const KLVagModuleSpec &m : KLVagModuleSpec::coreModules())
             if (!QList<int>{0x01, 0x03, 0x08, 0x17}.contains(m.dest))
                 store->toggleModuleSelection(m.dest);
-        QElapsedTimer t;
-        t.start();
         run(store->readFaultCodes());
-        qDebug() << "quiet" << t.restart();
         const QStringList quietFaults = faultRows();
         const QStringList quietModules = moduleRows();
         const QString quietToast = f.toastTitle();
@@ -137,8 +135,8 @@ private slots:
             makeLate(*sim, QStringLiteral("A00F8AFF32FF"), 1500);
             makeLate(*sim, QStringLiteral("1003"));
         }
-        run(store->readFaultCodes());
-        qDebug() << "noisy" << t.restart();
+        // Every late answer costs its request's deadline and the wait for the owed prompt.
+        QVERIFY(kltest::finish(store->readFaultCodes(), slowScanTimeoutMs));
         if (alert) {
             QCOMPARE(faultRows(), quietFaults);
             QCOMPARE(moduleRows(), quietModules);
@@ -149,7 +147,7 @@ private slots:
             for (const QString &row : moduleRows())
                 QVERIFY2(quietModules.contains(row) || row.endsWith(QLatin1String("OFFLINE")), qPrintable(row));
         }
-        QVERIFY(!store->faults()->isScanningFaults());
+        QVERIFY(kltest::waitUntil([this] { return !store->faults()->isScanningFaults(); }, kltest::operationTimeoutMs));
         // The engine's set-up is back: the poll reads the car again.
         sim->clearScripts();
         sim->unsolicitedBeforeAnswers.clear();
