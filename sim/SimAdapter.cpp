@@ -166,6 +166,8 @@ std::tuple<QByteArray, QByteArray, KLSimReply> KLSimAdapter::handle(const QStrin
         // The adapter still acts on the command (settings change) even when the answer is scripted.
         lines = answerLines(normalized);
     }
+    if (withholdPrompts)
+        reply.prompt = false;
     if (reply.body)
         lines = reply.body->isEmpty() ? QStringList() : reply.body->split(QLatin1Char('\r'));
     else if (m_listening) {
@@ -188,7 +190,7 @@ void KLSimAdapter::deliver(const std::shared_ptr<Client> &client, const QString 
 {
     const auto [echo, answer, reply] = handle(command);
     // A test may drop the clients while it hears of the command: then nobody is left to answer.
-    if (!client->socket || client->socket->state() != QAbstractSocket::ConnectedState)
+    if (mute || !client->socket || client->socket->state() != QAbstractSocket::ConnectedState)
         return;
     client->answering = true;
     const quint64 serial = ++client->answer;

@@ -90,6 +90,10 @@ public:
     QByteArray linePrefix;
     // Added before every answer, as a real adapter and the CAN bus take their time.
     int latencyMs = 0;
+    // An adapter that answers but never sends its prompt, and one that says nothing at all (it
+    // still hears and logs every command).
+    bool withholdPrompts = false;
+    bool mute = false;
     // A message the adapter sends on its own ("ACT ALERT"), with its own prompt, before every answer.
     QString unsolicitedBeforeAnswers;
     // Every lateEvery-th answer is held back lateAnswerMs on the link (a stall, see KLSimReply).

@@ -273,6 +273,9 @@ private:
     bool dragSpeedIsFresh() const;
 
     // faults
+    enum class FaultWork { scan, clear };
+    // Ends a scan or a clear whose raw-mode set-up got no prompt from the adapter at all.
+    QCoro::Task<> stopForSilentAdapter(KLVagCommands &commands, KLAdapterSession &session, FaultWork work);
     // The scan's last restore of the engine set-up; the session (and the adapter) ends with it.
     QCoro::Task<> finishFaultScan(KLAdapterSession session);
     // The opening of a scan or a clear: sets `busy`, empties the debug log, takes the adapter and

@@ -126,7 +126,10 @@ QCoro::Task<> KLAppStore::readFaultCodes()
     const bool engineSelected = m_faults.isModuleSelected(engineDest);
     if (engineSelected) {
         m_faults.setFaultProgressText(QStringLiteral("Scanning 01 Engine OBD-II + UDS (0x7E0)..."));
-        co_await Scanner::restoreEngineCanBus(commands);
+        if (!co_await Scanner::restoreEngineCanBus(commands)) {
+            co_await stopForSilentAdapter(commands, session, FaultWork::scan);
+            co_return;
+        }
         const QString stored = co_await commands.send(QString(P::cmdReadDtcStored), 1.5, true);
         const QString pending = co_await commands.send(QString(P::cmdReadDtcPending), 1.5, true);
         const QString permanent = co_await commands.send(QString(P::cmdReadDtcPermanent), 1.5, true);
@@ -163,6 +166,10 @@ QCoro::Task<> KLAppStore::readFaultCodes()
         const Scanner::ModuleScan scan = co_await Scanner::scanModule(commands, module);
         if (stopped())
             co_return;
+        if (scan.adapterSilent) {
+            co_await stopForSilentAdapter(commands, session, FaultWork::scan);
+            co_return;
+        }
         const bool isEngine = module.dest == engineDest;
 
         QList<KLFaultCode> moduleFaults = isEngine ? engineFaults : QList<KLFaultCode>();
@@ -224,6 +231,21 @@ QCoro::Task<> KLAppStore::readFaultCodes()
     finishFaultScan(std::move(session));
 }
 
+QCoro::Task<> KLAppStore::stopForSilentAdapter(KLVagCommands &commands, KLAdapterSession &session, FaultWork work)
+{
+    // Every module's timeouts would follow, minutes of them, with the flags and the adapter held.
+    // The engine's set-up goes back as far as the adapter lets it.
+    co_await Scanner::restoreEngineCanBus(commands, Scanner::Restore::untilSilent);
+    if (faultWorkStopped(commands, session) || !session.storeAlive())
+        co_return;
+    m_faults.setFaultProgressText(QString());
+    m_faults.setLastFaultScanSummary((work == FaultWork::scan ? QStringLiteral("Scan stopped") : QStringLiteral("Clear stopped")) +
+                                     QStringLiteral(" — adapter not responding (") + timeText() + QLatin1Char(')'));
+    KLHaptics::warning();
+    showToast(QStringLiteral("Adapter Not Responding"),
+              QStringLiteral("No prompt to the raw CAN set-up · Check the adapter and its link, then try again"), Tone::warn);
+}
+
 QCoro::Task<> KLAppStore::finishFaultScan(KLAdapterSession session)
 {
     KLVagCommands commands = commandsOf(session);
@@ -257,7 +279,10 @@ QCoro::Task<> KLAppStore::clearAllModulesFaults()
         bool engineCleared = false;
         if (m_faults.isModuleSelected(engineDest)) {
             m_faults.setFaultProgressText(QStringLiteral("Clearing 01 Engine (OBD 04 + UDS 10 03 / 14 FF FF FF)..."));
-            co_await Scanner::restoreEngineCanBus(commands);
+            if (!co_await Scanner::restoreEngineCanBus(commands)) {
+                co_await stopForSilentAdapter(commands, session, FaultWork::clear);
+                co_return;
+            }
             const QString obd = co_await commands.send(QString(P::cmdClearObdDtc), 1.6, true);
             co_await commands.send(QString(P::cmdExtendedSession), 0.9, true);
             const QString uds = co_await commands.send(QString(P::cmdClearUdsDtc), 1.8, true);
@@ -274,6 +299,10 @@ QCoro::Task<> KLAppStore::clearAllModulesFaults()
             const Scanner::ModuleClear clear = co_await Scanner::clearModule(commands, module);
             if (stopped())
                 co_return;
+            if (clear.adapterSilent) {
+                co_await stopForSilentAdapter(commands, session, FaultWork::clear);
+                co_return;
+            }
             const bool e = module.dest == engineDest && engineCleared;
 
             KLModuleScanResult r = resultFor(module);
