@@ -207,7 +207,16 @@ private:
     void wireLiveValues();
     QCoro::Task<> pollLoop(KLCancelToken token, quint64 generation);
     enum class RoundEnd { done, yielded, linkEnded };
-    QCoro::Task<RoundEnd> pollRound(KLAdapterSession &session, int n, bool isShort);
+    // How far the loop has come, counted per step in the full rounds that got through it. The
+    // reads made only in the first rounds and the every-4th and every-12th reads count these, not
+    // rounds: a round cut for another sequence, or short for the dyno or drag timer, uses none up.
+    struct PollProgress {
+        int pedalReads = 0;   // pedal requests answered
+        int torqueReads = 0;  // PID 62 requests answered
+        int slowSteps = 0;    // rounds through the coolant and intake-air step
+        int statusSteps = 0;  // rounds through the voltage, baro and map-status step
+    };
+    QCoro::Task<RoundEnd> pollRound(KLAdapterSession &session, PollProgress &progress, bool isShort);
     bool fastSampling() const;
     void speedStep(double speedKmh);
     void learnBaroFromMap(double mapKpa);
