@@ -189,8 +189,9 @@ private:
     // Tests drive the poll loop's sample steps directly, with times of their choosing.
     friend struct KLStoreTestAccess;
 
-    // Whether a sequence must own the adapter (map and fault work) or only needs the link and the
-    // store to last (the connection set-up, the zero-rpm probe).
+    // Whether a sequence must own the adapter (the connection set-up, map and fault work) or only
+    // needs the link and the store to last (the poll loop, which steps aside by itself, and the
+    // zero-rpm probe).
     enum class Exclusive { no, yes };
     // busy: a flag to count in from now on, also while waiting for the adapter.
     QCoro::Task<KLAdapterSession> adapterSession(Exclusive exclusive, KLBusyCounter *busy = nullptr);
@@ -257,6 +258,10 @@ private:
     // `yieldToExclusive` (the poll loop) no request goes out while another sequence wants the adapter.
     QCoro::Task<LiveReading> readRpmAndSpeed(KLAdapterSession &session, double timeout, bool logTraffic,
                                              bool yieldToExclusive = false);
+    // The map read and the zero-rpm probe within a sequence that already owns the adapter (the
+    // connection set-up).
+    QCoro::Task<> readActiveMap(KLAdapterSession &session, bool silent);
+    QCoro::Task<> probeZeroRpm(KLAdapterSession &session);
     // The checks and feedback before a map routine; false when it must not run.
     bool beginMapRoutine(int slotValue);
     QCoro::Task<> runMapRoutine(int slotValue, QString cmd, std::optional<QString> fallbackCmd);
