@@ -2,7 +2,45 @@
 #include "StoreFixture.h"
 #include "link/VciTransport.h"
 
+#include <QMetaProperty>
+#include <QSignalSpy>
 #include <QTest>
+
+namespace {
+// Records every signal the store, its feature objects and their list models send from now on.
+class SignalRecorder
+{
+public:
+    void watch(QObject *object)
+    {
+        const QMetaObject *mo = object->metaObject();
+        for (int i = QObject::staticMetaObject.methodCount(); i < mo->methodCount(); ++i) {
+            const QMetaMethod m = mo->method(i);
+            if (m.methodType() == QMetaMethod::Signal)
+                m_spies.emplace_back(QString::fromLatin1(mo->className()) + QStringLiteral("::") +
+                                         QString::fromLatin1(m.name()),
+                                     std::make_unique<QSignalSpy>(object, m));
+        }
+        for (int i = QObject::staticMetaObject.propertyCount(); i < mo->propertyCount(); ++i) {
+            const QMetaProperty p = mo->property(i);
+            if (p.metaType().flags() & QMetaType::PointerToQObject)
+                if (QObject *child = p.read(object).value<QObject *>())
+                    watch(child);
+        }
+    }
+    QStringList fired() const
+    {
+        QStringList out;
+        for (const auto &[name, spy] : m_spies)
+            if (!spy->isEmpty())
+                out << name;
+        return out;
+    }
+
+private:
+    std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> m_spies;
+};
+} // namespace
 
 class TestAppStoreSessions : public QObject
 {
@@ -58,10 +96,12 @@ class TestAppStoreSessions : public QObject
 
         int seen = 0;
         std::optional<QCoro::Task<KLConnectResult>> replacing;
+        SignalRecorder whileDestroyed;
         connect(f.sim.get(), &KLSimAdapter::commandReceived, this, [&](const QString &) {
             if (++seen != k)
                 return;
             if (cut == Cut::destroyStore) {
+                whileDestroyed.watch(f.store.get());
                 f.store.reset();
             } else if (cut == Cut::dropLink) {
                 f.sim->dropClients();
@@ -89,6 +129,9 @@ class TestAppStoreSessions : public QObject
             QTest::qVerify(!f.store->pausePollingForExclusiveCmd(), "!pausePollingForExclusiveCmd", "", __FILE__, __LINE__);
         }
         QTest::qCompare(int(f.sim->commands().size()), k, "sent", "k", __FILE__, __LINE__);
+        // A store announces nothing while it is destroyed, whatever wakes up inside it.
+        QTest::qVerify(whileDestroyed.fired().isEmpty(), "no signal", qPrintable(whileDestroyed.fired().join(u' ')),
+                       __FILE__, __LINE__);
 
         if (cut == Cut::dropLink || cut == Cut::userDisconnect) {
             // The disconnect is the last word: nothing of the cut operation reports after it.
@@ -212,6 +255,45 @@ private slots:
             expected << verdict;
         QCOMPARE(titles, expected);
         QVERIFY(!f.map().isSwitchingMap());
+    }
+
+    // A scan that the store's end wakes in an exchange, or in its clean-up, finishes without a
+    // word: the store announces nothing while it is destroyed.
+    void storeDestroyedDuringAScanAnnouncesNothing_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("at its first command") << "first";
+        QTest::newRow("on raw CAN") << "raw";
+        QTest::newRow("in its clean-up") << "clean-up";
+    }
+    void storeDestroyedDuringAScanAnnouncesNothing()
+    {
+        QFETCH(QString, when);
+        KLStoreFixture f;
+        QVERIFY(f.start());
+        klSimBuildDefaultCar(*f.sim);
+        QVERIFY(f.connectAndSetUp());
+        for (const KLVagModuleSpec &m : KLVagModuleSpec::coreModules())
+            if (m.dest != 0x03)
+                f.store->toggleModuleSelection(m.dest);
+        bool rawMode = false, verdictShown = false;
+        connect(f.store.get(), &KLAppStore::activeToastChanged, this, [&] { verdictShown = true; });
+        SignalRecorder whileDestroyed;
+        connect(f.sim.get(), &KLSimAdapter::commandReceived, this, [&](const QString &cmd) {
+            if (!f.store)
+                return;
+            const bool now = when == QLatin1String("first") || (when == QLatin1String("raw") && rawMode) ||
+                             (when == QLatin1String("clean-up") && verdictShown);
+            rawMode = rawMode || cmd == QLatin1String("ATCAF0");
+            if (!now)
+                return;
+            whileDestroyed.watch(f.store.get());
+            f.store.reset();
+        });
+        f.store->startReadFaultCodes();
+        QVERIFY(kltest::waitUntil([&] { return !f.store; }, scanTimeoutMs));
+        kltest::spin(50); // anything still queued gets its chance to go wrong
+        QVERIFY2(whileDestroyed.fired().isEmpty(), qPrintable(whileDestroyed.fired().join(u' ')));
     }
 
     // Verify tapped while the immobilizer's live check runs waits until the arm request is out:
