@@ -189,8 +189,9 @@ private:
     // Tests drive the poll loop's sample steps directly, with times of their choosing.
     friend struct KLStoreTestAccess;
 
-    // Whether a sequence must own the adapter (map and fault work) or only needs the link and the
-    // store to last (the connection set-up, the zero-rpm probe).
+    // Whether a sequence must own the adapter (the connection set-up, map and fault work) or only
+    // needs the link and the store to last (the poll loop, which steps aside by itself, and the
+    // zero-rpm probe).
     enum class Exclusive { no, yes };
     // busy: a flag to count in from now on, also while waiting for the adapter.
     QCoro::Task<KLAdapterSession> adapterSession(Exclusive exclusive, KLBusyCounter *busy = nullptr);
@@ -207,7 +208,16 @@ private:
     void wireLiveValues();
     QCoro::Task<> pollLoop(KLCancelToken token, quint64 generation);
     enum class RoundEnd { done, yielded, linkEnded };
-    QCoro::Task<RoundEnd> pollRound(KLAdapterSession &session, int n, bool isShort);
+    // How far the loop has come, counted per step in the full rounds that got through it. The
+    // reads made only in the first rounds and the every-4th and every-12th reads count these, not
+    // rounds: a round cut for another sequence, or short for the dyno or drag timer, uses none up.
+    struct PollProgress {
+        int pedalReads = 0;   // pedal requests answered
+        int torqueReads = 0;  // PID 62 requests answered
+        int slowSteps = 0;    // rounds through the coolant and intake-air step
+        int statusSteps = 0;  // rounds through the voltage, baro and map-status step
+    };
+    QCoro::Task<RoundEnd> pollRound(KLAdapterSession &session, PollProgress &progress, bool isShort);
     bool fastSampling() const;
     void speedStep(double speedKmh);
     void learnBaroFromMap(double mapKpa);
@@ -248,6 +258,10 @@ private:
     // `yieldToExclusive` (the poll loop) no request goes out while another sequence wants the adapter.
     QCoro::Task<LiveReading> readRpmAndSpeed(KLAdapterSession &session, double timeout, bool logTraffic,
                                              bool yieldToExclusive = false);
+    // The map read and the zero-rpm probe within a sequence that already owns the adapter (the
+    // connection set-up).
+    QCoro::Task<> readActiveMap(KLAdapterSession &session, bool silent);
+    QCoro::Task<> probeZeroRpm(KLAdapterSession &session);
     // The checks and feedback before a map routine; false when it must not run.
     bool beginMapRoutine(int slotValue);
     QCoro::Task<> runMapRoutine(int slotValue, QString cmd, std::optional<QString> fallbackCmd);

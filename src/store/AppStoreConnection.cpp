@@ -92,9 +92,12 @@ QCoro::Task<> KLAppStore::completeConnect(QCoro::Task<KLConnectResult> connectin
 QCoro::Task<> KLAppStore::finishConnectionSetup(KLTransportKind kind, QString name)
 {
     namespace P = KLObdProtocol;
-    // The set-up does not own the adapter; its session ends it once the link it belongs to has
+    // The set-up owns the adapter from the initialisation to its result: a scan or a map operation
+    // started as soon as the link is up waits for it, so that neither's requests land among the
+    // other's (the set-up's queries would reach an adapter switched to raw CAN) and its verdict
+    // comes after the set-up's toast. The session ends the set-up once the link it belongs to has
     // ended (dropped, or replaced by a newer connect): it must not publish into another link's fields.
-    KLAdapterSession session = co_await adapterSession(Exclusive::no);
+    KLAdapterSession session = co_await adapterSession(Exclusive::yes);
     using KLTextLimits::clip;
     auto ask = [&session](QLatin1StringView cmd, double timeout) { return session.ask(QString(cmd), timeout, false); };
 
@@ -153,10 +156,14 @@ QCoro::Task<> KLAppStore::finishConnectionSetup(KLTransportKind kind, QString na
             m_connection.setVehicleVin(clip(*vin09));
     }
 
-    co_await readActiveMap(true);
+    {
+        // Counted as a map read, as the Map screen shows one.
+        const KLBusyCounter::Hold reading = m_map.operations().hold();
+        co_await readActiveMap(session, true);
+    }
     if (!session.isLive())
         co_return;
-    co_await probeZeroRpmForImmoSafety();
+    co_await probeZeroRpm(session);
     if (!session.isLive())
         co_return;
 

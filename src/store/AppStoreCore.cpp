@@ -5,6 +5,7 @@
 #include "link/VciTransport.h"
 #include "store/TextLimits.h"
 
+#include <QMetaProperty>
 #include <QSettings>
 
 namespace {
@@ -82,9 +83,30 @@ KLAppStore::KLAppStore(KLAppStoreEnvironment environment, QObject *parent)
     startStartupWork();
 }
 
+namespace {
+// Blocks the signals of `object` and of the objects it publishes (the store's feature objects,
+// their list models).
+void silence(QObject *object)
+{
+    if (object->signalsBlocked())
+        return;
+    object->blockSignals(true);
+    const QMetaObject *meta = object->metaObject();
+    for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (property.metaType().flags().testFlag(QMetaType::PointerToQObject))
+            if (QObject *published = property.read(object).value<QObject *>())
+                silence(published);
+    }
+}
+} // namespace
+
 KLAppStore::~KLAppStore()
 {
     *m_alive = false;
+    // Sequences that the teardown below wakes end inside this destructor and release their busy
+    // flags and the adapter lease: nobody may hear of that from a store that is going away.
+    silence(this);
     // Wake the store's sleeping tasks so that they end now, while everything still exists.
     if (m_toastTask)
         m_toastTask->cancel();

@@ -1,5 +1,5 @@
 // The live poll loop: rpm and speed every round, the rest of the engine data in full rounds,
-// slow values every 4th and 12th round; gear learning, the velocity window and the power model.
+// slow values every 4th and 12th full round; gear learning, the velocity window and the power model.
 #include "store/AppStore.h"
 
 #include "link/ObdProtocol.h"
@@ -78,19 +78,18 @@ QCoro::Task<> KLAppStore::pollLoop(KLCancelToken token, quint64 generation)
     if (!*alive)
         co_return;
     QDateTime previousEnd = m_clock->now();
-    int n = 0;
+    PollProgress progress;
     while (*alive && !token.isCancelled() && m_connection.isConnected()) {
         if (pausePollingForExclusiveCmd()) {
             co_await klSleep(*m_clock, pollPauseMs, token);
             continue;
         }
-        const RoundEnd end = co_await pollRound(session, n, fastSampling());
+        const RoundEnd end = co_await pollRound(session, progress, fastSampling());
         if (end == RoundEnd::linkEnded || !*alive)
             break;
         const QDateTime now = m_clock->now();
         m_live.setPollHz(1.0 / std::max(double(previousEnd.msecsTo(now)) / 1000.0, 0.01));
         previousEnd = now;
-        ++n;
         co_await klSleep(*m_clock, pollSleepMs, token);
     }
     // A stop followed at once by a start leaves this loop ending after the new one began: only
@@ -105,8 +104,10 @@ QCoro::Task<> KLAppStore::pollLoop(KLCancelToken token, quint64 generation)
 
 // Before every request the round makes way for a sequence that wants the adapter to itself (a map
 // switch, a fault scan): its requests must not interleave with ours. A started round otherwise
-// runs to its end, also when the loop was stopped meanwhile.
-QCoro::Task<KLAppStore::RoundEnd> KLAppStore::pollRound(KLAdapterSession &session, int n, bool isShort)
+// runs to its end, also when the loop was stopped meanwhile. A step counts in `progress` only
+// once all its requests are answered, so a group of reads cut midway is read whole next time.
+QCoro::Task<KLAppStore::RoundEnd> KLAppStore::pollRound(KLAdapterSession &session, PollProgress &progress,
+                                                        bool isShort)
 {
     const LiveReading live = co_await readRpmAndSpeed(session, 0.7, false, true);
     if (!session.isLive())
@@ -161,25 +162,27 @@ QCoro::Task<KLAppStore::RoundEnd> KLAppStore::pollRound(KLAdapterSession &sessio
         co_return ended();
     if (const auto pedal = P::decodePercentPid(*raw, pid49 ? 0x49 : 0x11)) {
         updateNormalizedPedal(*pedal, pid49);
-    } else if (pid49 && n == 2) {
+    } else if (pid49 && progress.pedalReads == 2) {
         // No accelerator pedal position D on this ECU: the throttle PID from now on, read as it is.
         m_live.setUsesPid49Pedal(false);
         m_live.setPedalRawMinPct(0);
         m_live.setPedalRawMaxPct(100);
     }
+    ++progress.pedalReads;
 
-    if (m_live.torqueFromPid62() || n < 2) {
+    if (m_live.torqueFromPid62() || progress.torqueReads < 2) {
         if (!(raw = co_await ask(cmdActualTorque, 0.65)))
             co_return ended();
         if (const auto torque = P::decodeTorquePercent(*raw)) {
             m_live.setTorquePct(*torque);
             m_live.setTorqueFromPid62(true);
         }
+        ++progress.torqueReads;
     }
 
     recomputeLivePowerAndTorque();
 
-    if (n % 4 == 0) {
+    if (progress.slowSteps % 4 == 0) {
         if (!(raw = co_await ask(cmdCoolant, 0.7)))
             co_return ended();
         if (const auto coolant = P::decodeCoolantC(*raw))
@@ -189,8 +192,9 @@ QCoro::Task<KLAppStore::RoundEnd> KLAppStore::pollRound(KLAdapterSession &sessio
         if (const auto iat = P::decodeIatC(*raw))
             m_live.setIatC(*iat);
     }
+    ++progress.slowSteps;
 
-    if (n % 12 == 0) {
+    if (progress.statusSteps % 12 == 0) {
         if (!(raw = co_await ask(cmdVoltage, 0.8)))
             co_return ended();
         if (const auto volts = P::decodeBatteryVoltage(*raw))
@@ -205,6 +209,7 @@ QCoro::Task<KLAppStore::RoundEnd> KLAppStore::pollRound(KLAdapterSession &sessio
             co_return ended();
         applyPolledMapStatus(P::decodeReadActiveMap(*raw));
     }
+    ++progress.statusSteps;
     co_return RoundEnd::done;
 }
 

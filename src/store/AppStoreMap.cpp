@@ -91,7 +91,11 @@ QCoro::Task<> KLAppStore::readActiveMap(bool silent)
         co_return;
     }
     KLAdapterSession session = co_await adapterSession(Exclusive::yes, &m_map.operations());
+    co_await readActiveMap(session, silent);
+}
 
+QCoro::Task<> KLAppStore::readActiveMap(KLAdapterSession &session, bool silent)
+{
     // A link that ends under the read reads as an empty answer: the read still reports, so the
     // user sees why no map was read.
     const auto firstRaw = co_await session.ask(QString(P::cmdReadActiveMap), 1.6, true);
@@ -165,6 +169,11 @@ QCoro::Task<> KLAppStore::probeZeroRpmForImmoSafety()
     if (!m_connection.isConnected() || pausePollingForExclusiveCmd())
         co_return;
     KLAdapterSession session = co_await adapterSession(Exclusive::no);
+    co_await probeZeroRpm(session);
+}
+
+QCoro::Task<> KLAppStore::probeZeroRpm(KLAdapterSession &session)
+{
     co_await readRpmAndSpeed(session, 0.9, false);
 }
 

@@ -188,7 +188,8 @@ private slots:
     }
 
     // A sequence that owns the adapter stops the round at once: nothing of the loop goes out
-    // while it holds the lease, and the loop goes on with a new round afterwards.
+    // while it holds the lease, and the loop goes on with a new round afterwards, which makes the
+    // first round's reads that the cut one did not get to.
     void noRequestWhileTheLeaseIsHeld()
     {
         QVERIFY(f.connectAndSetUp());
@@ -209,7 +210,86 @@ private slots:
         lease.reset();
         QVERIFY(f.passSleep());
         QVERIFY(kltest::waitUntil([&] { return rounds().size() == 2 && f.loopAsleep(); }, kltest::operationTimeoutMs));
-        QCOMPARE(rounds().last(), fullRound(1, true));
+        QCOMPARE(rounds().last(), fullRound(0, true));
+    }
+
+    // The reads a loop makes only in its first rounds (PID 62 twice, the voltage, baro and map
+    // status once, the pedal's choice on its third read) and the every-4th and every-12th reads
+    // count the full rounds that got to them. The opening rounds: F full, C and M cut by a Verify
+    // at 0110 and at 0133, S short because the dyno started the loop. Cut and short rounds use
+    // none of those reads up; a group of reads cut midway is read whole in the next full round.
+    void pollDecisionsCountFullRounds_data()
+    {
+        QTest::addColumn<QString>("opening");
+        QTest::addColumn<QList<QStringList>>("expected");
+        // The k-th full round of an ECU that answers neither PID 49 nor PID 62.
+        const auto full = [](int k) { return fullRound(k, k < 2, k < 3 ? "0149" : "0111"); };
+        const QStringList base{"010C", "010D", "010B", "0110"};
+        const QStringList cutAt0110 = base + QStringList{"22FD01"}; // the Verify's read follows
+        const QStringList shortRound{"010C", "010D"};
+
+        QTest::newRow("Verify in round 2")
+            << "FFC" << QList<QStringList>{full(0), full(1), cutAt0110, full(2), full(3), full(4), full(5)};
+        QTest::newRow("Verify in rounds 0 and 1")
+            << "CC" << QList<QStringList>{cutAt0110, cutAt0110, full(0), full(1), full(2), full(3), full(4)};
+        QTest::newRow("loop started by the dyno")
+            << "SSS" << QList<QStringList>{shortRound, shortRound, shortRound, full(0), full(1), full(2), full(3), full(4)};
+        // Cut after the baro read: the map status did not go out (the 22FD01 is the Verify's), so
+        // the next full round reads the voltage, baro and map status again.
+        QStringList cutAtBaro = full(0);
+        cutAtBaro.removeLast();
+        cutAtBaro << "22FD01";
+        const QStringList statusMadeUp = base + QStringList{"0104", "0123", "0149", "0162", "ATRV", "0133", "22FD01"};
+        QTest::newRow("Verify during the first status reads")
+            << "M" << QList<QStringList>{cutAtBaro, statusMadeUp, full(2), full(3), full(4)};
+    }
+    void pollDecisionsCountFullRounds()
+    {
+        QFETCH(QString, opening);
+        QFETCH(QList<QStringList>, expected);
+        QVERIFY(f.connectAndSetUp());
+        f.ecu().setResponse(QByteArray::fromHex("0149"), std::nullopt);
+        f.ecu().setResponse(QByteArray::fromHex("0162"), std::nullopt);
+        f.ecu().pedalPercent = 40;
+        sim->batteryVoltage = QStringLiteral("13.4V"); // only the loop's ATRV reads this
+
+        int round = -1;
+        std::vector<QCoro::Task<>> verifies;
+        connect(sim, &KLSimAdapter::commandReceived, this, [&](const QString &cmd) {
+            if (cmd == QLatin1String("010C"))
+                ++round;
+            const QChar kind = round < opening.size() ? opening.at(round) : QLatin1Char('F');
+            if ((kind == QLatin1Char('C') && cmd == QLatin1String("0110")) ||
+                (kind == QLatin1Char('M') && cmd == QLatin1String("0133")))
+                verifies.push_back(store->readActiveMap(false));
+        });
+        const qsizetype shortRounds = opening.count(QLatin1Char('S'));
+        if (shortRounds > 0)
+            store->armDynoPull();
+        else
+            store->startLivePolling();
+        const auto verifiesDone = [&] {
+            return std::all_of(verifies.begin(), verifies.end(), [](const QCoro::Task<> &t) { return t.isReady(); });
+        };
+        // Lets the loop go on from each sleep until the rounds are in; a Verify runs on real time.
+        QVERIFY(kltest::waitUntil(
+            [&] {
+                if (!f.loopAsleep() || !verifiesDone())
+                    return false;
+                if (rounds().size() == expected.size())
+                    return true;
+                if (rounds().size() == shortRounds && f.dyno().dynoState().kind != KLDynoState::Kind::idle)
+                    store->resetDyno();
+                f.clock->advance(*f.clock->nextDueInMs());
+                return false;
+            },
+            kltest::operationTimeoutMs));
+        QCOMPARE(rounds(), expected);
+        QVERIFY(!live().usesPid49Pedal());
+        QVERIFY(std::abs(live().pedalPct() - 40.0) < 0.5);
+        QVERIFY(!live().torqueFromPid62());
+        QCOMPARE(live().batteryVolts(), 13.4);
+        QCOMPARE(live().coolantC(), 86.0);
     }
 
     void startTwiceIsOneLoop()

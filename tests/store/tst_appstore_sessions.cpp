@@ -2,17 +2,57 @@
 #include "StoreFixture.h"
 #include "link/VciTransport.h"
 
+#include <QMetaProperty>
+#include <QSignalSpy>
 #include <QTest>
+
+namespace {
+// Records every signal the store, its feature objects and their list models send from now on.
+class SignalRecorder
+{
+public:
+    void watch(QObject *object)
+    {
+        const QMetaObject *mo = object->metaObject();
+        for (int i = QObject::staticMetaObject.methodCount(); i < mo->methodCount(); ++i) {
+            const QMetaMethod m = mo->method(i);
+            if (m.methodType() == QMetaMethod::Signal)
+                m_spies.emplace_back(QString::fromLatin1(mo->className()) + QStringLiteral("::") +
+                                         QString::fromLatin1(m.name()),
+                                     std::make_unique<QSignalSpy>(object, m));
+        }
+        for (int i = QObject::staticMetaObject.propertyCount(); i < mo->propertyCount(); ++i) {
+            const QMetaProperty p = mo->property(i);
+            if (p.metaType().flags() & QMetaType::PointerToQObject)
+                if (QObject *child = p.read(object).value<QObject *>())
+                    watch(child);
+        }
+    }
+    QStringList fired() const
+    {
+        QStringList out;
+        for (const auto &[name, spy] : m_spies)
+            if (!spy->isEmpty())
+                out << name;
+        return out;
+    }
+
+private:
+    std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> m_spies;
+};
+} // namespace
 
 class TestAppStoreSessions : public QObject
 {
     Q_OBJECT
 
     QStringList referenceSetUp; // what a clean connect sends
+    static constexpr int scanTimeoutMs = 90000; // a scan waits out the adapter's listening time on every module
 
     enum class Cut {
         destroyStore,
         dropLink,
+        userDisconnect,
         replaceLink, // a new link comes up while the operation still runs
     };
 
@@ -56,15 +96,20 @@ class TestAppStoreSessions : public QObject
 
         int seen = 0;
         std::optional<QCoro::Task<KLConnectResult>> replacing;
+        SignalRecorder whileDestroyed;
         connect(f.sim.get(), &KLSimAdapter::commandReceived, this, [&](const QString &) {
             if (++seen != k)
                 return;
-            if (cut == Cut::destroyStore)
+            if (cut == Cut::destroyStore) {
+                whileDestroyed.watch(f.store.get());
                 f.store.reset();
-            else if (cut == Cut::dropLink)
+            } else if (cut == Cut::dropLink) {
                 f.sim->dropClients();
-            else
+            } else if (cut == Cut::userDisconnect) {
+                f.store->disconnectAdapter();
+            } else {
                 replacing = f.store->transport().connectWifi(QStringLiteral("127.0.0.1"), f.sim->port());
+            }
         });
         std::optional<QCoro::Task<>> task = start(f, operation);
         // The operation ends by itself: a store that is gone, or a link that ended, leaves nothing waiting.
@@ -84,13 +129,20 @@ class TestAppStoreSessions : public QObject
             QTest::qVerify(!f.store->pausePollingForExclusiveCmd(), "!pausePollingForExclusiveCmd", "", __FILE__, __LINE__);
         }
         QTest::qCompare(int(f.sim->commands().size()), k, "sent", "k", __FILE__, __LINE__);
+        // A store announces nothing while it is destroyed, whatever wakes up inside it.
+        QTest::qVerify(whileDestroyed.fired().isEmpty(), "no signal", qPrintable(whileDestroyed.fired().join(u' ')),
+                       __FILE__, __LINE__);
 
-        if (cut == Cut::dropLink) {
+        if (cut == Cut::dropLink || cut == Cut::userDisconnect) {
             // The disconnect is the last word: nothing of the cut operation reports after it.
             QTest::qVerify(kltest::waitUntil([&] { return !f.connection().isConnected(); }, kltest::operationTimeoutMs),
                            "disconnected", "", __FILE__, __LINE__);
-            QTest::qCompare(f.toasts.last(), QStringLiteral("Adapter Disconnected | Wi-Fi adapter disconnected"),
-                            "last toast", "disconnect", __FILE__, __LINE__);
+            const QString disconnected = QStringLiteral("Adapter Disconnected | ") +
+                                         (cut == Cut::dropLink ? QStringLiteral("Wi-Fi adapter disconnected")
+                                                               : QStringLiteral("Disconnected by user"));
+            QTest::qVerify(kltest::waitUntil([&] { return f.toasts.contains(disconnected); }, kltest::operationTimeoutMs),
+                           "toast", "", __FILE__, __LINE__);
+            QTest::qCompare(f.toasts.last(), disconnected, "last toast", "disconnect", __FILE__, __LINE__);
             // Nothing of the cut operation reaches the next link: it sees a clean set-up.
             f.sim->clearLog();
             f.toasts.clear();
@@ -135,6 +187,114 @@ private slots:
 
     void linkReplacedAfterEachCommand_data() { operations_data(); }
     void linkReplacedAfterEachCommand() { cutAtEveryStep(Cut::replaceLink); }
+
+    void userDisconnectAfterEachCommand_data() { operations_data(); }
+    void userDisconnectAfterEachCommand() { cutAtEveryStep(Cut::userDisconnect); }
+
+    // An operation started while the set-up still asks the ECU (its software version answers
+    // late) waits for it: the set-up's requests go out together and whole, and the later
+    // operation's verdict is the toast that stays.
+    void operationsStartedDuringTheSetUpWaitForIt_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("verdict"); // the title of the toast after the set-up's, or none
+        QTest::newRow("fault scan") << "fault scan" << "1 Fault(s) Found";
+        QTest::newRow("Verify") << "read map" << "Active Map Verified";
+        QTest::newRow("Dadu") << "Dadu" << "";
+    }
+    void operationsStartedDuringTheSetUpWaitForIt()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, verdict);
+        KLStoreFixture f;
+        QVERIFY(f.start());
+        klSimBuildDefaultCar(*f.sim);
+        for (const KLVagModuleSpec &m : KLVagModuleSpec::coreModules())
+            if (m.dest != 0x03)
+                f.store->toggleModuleSelection(m.dest);
+        KLSimReply late;
+        late.delayMs = 300;
+        f.sim->script(QStringLiteral("22F189"), late);
+
+        std::optional<QCoro::Task<>> task;
+        bool started = false;
+        connect(f.sim.get(), &KLSimAdapter::commandReceived, this, [&](const QString &cmd) {
+            if (cmd != QLatin1String("22F189") || started)
+                return;
+            started = true;
+            if (operation == QLatin1String("fault scan"))
+                task = f.store->readFaultCodes();
+            else if (operation == QLatin1String("read map"))
+                task = f.store->readActiveMap(false);
+            else
+                f.store->startLivePolling();
+        });
+        f.connection().setWifiHost(QStringLiteral("127.0.0.1"));
+        f.connection().setWifiPort(QString::number(f.sim->port()));
+        f.store->connectWifi();
+        QVERIFY(kltest::waitUntil([&] { return !f.toasts.isEmpty(); }, kltest::setUpTimeoutMs));
+        QVERIFY(started);
+        if (task) {
+            QVERIFY(kltest::finish(std::move(*task), scanTimeoutMs));
+            QVERIFY(kltest::waitUntil([&] { return !f.store->pausePollingForExclusiveCmd(); }, kltest::operationTimeoutMs));
+        } else {
+            // The loop waited on its own clock: its first round follows the set-up.
+            QVERIFY(f.nextRound());
+            QCOMPARE(f.pollRoundsSince(referenceSetUp.size()).size(), 1);
+            QCOMPARE(f.pollRoundsSince(referenceSetUp.size()).first().mid(0, 3), (QStringList{"010C", "010D", "010B"}));
+        }
+
+        QCOMPARE(f.sim->commands().mid(0, referenceSetUp.size()), referenceSetUp);
+        QCOMPARE(f.connection().ecuSwVersion(), QStringLiteral("9971"));
+        QCOMPARE(f.connection().vehicleVin(), QStringLiteral("WVWZZZ1KZ8W000001"));
+        QStringList titles;
+        for (const QString &toast : f.toasts)
+            titles << toast.section(QStringLiteral(" | "), 0, 0);
+        QStringList expected{QStringLiteral("ECU Online · 0x7E0/0x7E8")};
+        if (!verdict.isEmpty())
+            expected << verdict;
+        QCOMPARE(titles, expected);
+        QVERIFY(!f.map().isSwitchingMap());
+    }
+
+    // A scan that the store's end wakes in an exchange, or in its clean-up, finishes without a
+    // word: the store announces nothing while it is destroyed.
+    void storeDestroyedDuringAScanAnnouncesNothing_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("at its first command") << "first";
+        QTest::newRow("on raw CAN") << "raw";
+        QTest::newRow("in its clean-up") << "clean-up";
+    }
+    void storeDestroyedDuringAScanAnnouncesNothing()
+    {
+        QFETCH(QString, when);
+        KLStoreFixture f;
+        QVERIFY(f.start());
+        klSimBuildDefaultCar(*f.sim);
+        QVERIFY(f.connectAndSetUp());
+        for (const KLVagModuleSpec &m : KLVagModuleSpec::coreModules())
+            if (m.dest != 0x03)
+                f.store->toggleModuleSelection(m.dest);
+        bool rawMode = false, verdictShown = false;
+        connect(f.store.get(), &KLAppStore::activeToastChanged, this, [&] { verdictShown = true; });
+        SignalRecorder whileDestroyed;
+        connect(f.sim.get(), &KLSimAdapter::commandReceived, this, [&](const QString &cmd) {
+            if (!f.store)
+                return;
+            const bool now = when == QLatin1String("first") || (when == QLatin1String("raw") && rawMode) ||
+                             (when == QLatin1String("clean-up") && verdictShown);
+            rawMode = rawMode || cmd == QLatin1String("ATCAF0");
+            if (!now)
+                return;
+            whileDestroyed.watch(f.store.get());
+            f.store.reset();
+        });
+        f.store->startReadFaultCodes();
+        QVERIFY(kltest::waitUntil([&] { return !f.store; }, scanTimeoutMs));
+        kltest::spin(50); // anything still queued gets its chance to go wrong
+        QVERIFY2(whileDestroyed.fired().isEmpty(), qPrintable(whileDestroyed.fired().join(u' ')));
+    }
 
     // Verify tapped while the immobilizer's live check runs waits until the arm request is out:
     // the check and the request it guards own the adapter together.
