@@ -79,7 +79,8 @@ Item {
 
         function test_lineLimits() {
             var pill = pillFor("A title far longer than one row of the pill can ever hold, so it is cut",
-                               "first line\nsecond line\nthird line", AppStore.Tone.warn)
+                               "A detail that runs on well past the width of the pill, on and on, over a "
+                               + "second line and into a third one that the pill never shows", AppStore.Tone.warn)
             compare(pill.titleText.lineCount, 1)
             verify(pill.titleText.truncated)
             compare(pill.detailText.lineCount, 2)
