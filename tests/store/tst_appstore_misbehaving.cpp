@@ -158,6 +158,46 @@ private slots:
         store->stopLivePolling();
     }
 
+    // An adapter that stops giving its prompt, or stops speaking at all, after a good set-up: the
+    // scan or clear stops after the set-up it got no prompt for, with a warning, and lets go of
+    // the adapter, instead of waiting out every module's timeouts.
+    void deadAdapterIsGivenUpOn_data()
+    {
+        QTest::addColumn<bool>("mute");
+        QTest::addColumn<bool>("clear");
+        QTest::addColumn<bool>("withEngine");
+        QTest::newRow("no prompts, scan") << false << false << false;
+        QTest::newRow("mute, scan with the engine") << true << false << true;
+        QTest::newRow("mute, clear") << true << true << false;
+    }
+    void deadAdapterIsGivenUpOn()
+    {
+        QFETCH(bool, mute);
+        QFETCH(bool, clear);
+        QFETCH(bool, withEngine);
+        klSimBuildDefaultCar(*sim);
+        QVERIFY(f.connectAndSetUp());
+        if (!withEngine)
+            store->toggleModuleSelection(0x01);
+        (mute ? sim->mute : sim->withholdPrompts) = true;
+
+        QVERIFY(kltest::finish(clear ? store->clearAllModulesFaults() : store->readFaultCodes(), slowScanTimeoutMs));
+        QCOMPARE(f.toasts.last(), QStringLiteral("Adapter Not Responding | No prompt to the raw CAN set-up · Check the "
+                                                 "adapter and its link, then try again"));
+        QCOMPARE(f.toastTone(), Tone::warn);
+        QCOMPARE(f.haptics->fired.last(), KLHapticKind::warning);
+        QVERIFY(store->faults()->lastFaultScanSummary().contains(QLatin1String("adapter not responding")));
+        QVERIFY(!store->faults()->isScanningFaults());
+        QVERIFY(!store->faults()->isClearingFaults());
+        QVERIFY(store->faults()->faultProgressText().isEmpty());
+        QVERIFY(!store->pausePollingForExclusiveCmd());
+        // Nothing past the set-up that went unanswered, then one restore command that went unanswered too.
+        const QStringList sent = sim->commands();
+        QVERIFY(!sent.contains(QStringLiteral("ATSH200")));
+        QVERIFY(!sent.contains(QStringLiteral("03")));
+        QCOMPARE(sent.last(), QStringLiteral("ATCAF1"));
+    }
+
     // What the store shows of an answer it could not decode is one printable line.
     void undecodedAnswersAreShownOnOneLine()
     {
