@@ -292,7 +292,7 @@ private:
     QCoro::Task<> stopForSilentAdapter(KLVagCommands &commands, KLAdapterSession &session, FaultWork work);
     // The scan's last restore of the engine set-up; the session (and the adapter) ends with it.
     QCoro::Task<> finishFaultScan(KLAdapterSession session);
-    // The opening of a scan or a clear: sets `busy`, empties the debug log, takes the adapter and
+    // The opening of a scan or a clear: sets `busy`, takes the adapter, empties the debug log and
     // lets a poll request already under way finish. Nothing when the store went away meanwhile.
     QCoro::Task<std::optional<KLAdapterSession>> beginFaultWork(KLBusyCounter &busy);
     // True once the link has ended under fault work; the progress line is cleared then.

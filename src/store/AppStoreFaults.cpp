@@ -78,10 +78,11 @@ QCoro::Task<std::optional<KLAdapterSession>> KLAppStore::beginFaultWork(KLBusyCo
     // From here until the clean-up ends the adapter is ours: nothing else may reach it while it is
     // in raw CAN mode or on another module's header.
     KLBusyCounter::Hold hold = busy.hold();
-    m_faults.clearDebugLog();
     KLAdapterSession session = co_await adapterSession(Exclusive::yes);
     if (!session.storeAlive())
         co_return std::nullopt;
+    // Emptied once the adapter is ours: what another sequence logged meanwhile is not this work's.
+    m_faults.clearDebugLog();
     session.countIn(std::move(hold));
     // A poll request already on its way finishes before the first fault command.
     const auto alive = m_alive;

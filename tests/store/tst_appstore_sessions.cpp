@@ -255,6 +255,9 @@ private slots:
             expected << verdict;
         QCOMPARE(titles, expected);
         QVERIFY(!f.map().isSwitchingMap());
+        // The raw debug log holds the scan's traffic only, not the set-up's it waited behind.
+        for (const KLConsoleEntry &e : f.store->faults()->faultDebugLog())
+            QVERIFY2(e.text != QLatin1String("22FD01"), qPrintable(e.text));
     }
 
     // A scan that the store's end wakes in an exchange, or in its clean-up, finishes without a
