@@ -1,8 +1,9 @@
 // A full eight-module fault scan of the store, end to end (from the call to the end of its
 // clean-up restore), as ratios:
-//   silent  - the adapter never answers anything: every command waits out its timeout. Total time
-//             over the sum of the timeouts on that path, so 1.0 means the scan adds nothing of
-//             its own (settling wait, owed prompts, scheduling).
+//   dead    - after a good set-up the adapter stops answering (mute) or stops giving its prompt:
+//             the scan gives up after the set-up that got no prompt. Total time over the sum of
+//             the timeouts and owed-prompt bounds on that path, so 1.0 means the scan adds nothing
+//             of its own.
 //   present - every module answers, after the simulator's latency: total time over the sum of
 //             the simulated adapter's own answer times (latency plus its listening time before
 //             each prompt), so 1.0 means the scan waits for nothing but the adapter.
@@ -16,8 +17,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <cstdio>
@@ -55,42 +54,41 @@ double timeScan(KLAppStore &store)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-// Timeouts of the scan over a mute adapter: settling wait, engine pass, each module's raw-mode
-// preamble, channel set-up and UDS route, the restore after the modules and the clean-up's.
-double silentPathSeconds(int modules, int *commands)
+// The scan over an adapter that gives no prompt: the engine pass's set-up (eight commands), then
+// the give-up's restore, which stops at its first unanswered command. Each command waits out its
+// timeout; a mute adapter costs one bound for the prompt it owes (then it counts as mute), one
+// that answers without its prompt a bound before every command but the first.
+double deadPathSeconds(bool answersWithoutPrompt, int *commands)
 {
-    const double restore = 8 * 0.6;
-    const double engine = restore + 3 * 1.5 + 0.9 + 1.8 + 1.8;
-    const double module = 4 * 0.4 + (0.4 + 0.4 + 0.55) + 3 * 0.4 + 0.55 + 0.95 + 0.95;
-    *commands = (8 + 6) + modules * 13 + 2 * 8;
-    return 0.14 + engine + modules * module + 2 * restore;
+    constexpr double timeout = 0.6;
+    constexpr double owedBound = KLVciTransport::owedPromptWaitMs / 1000.0;
+    *commands = 8 + 1;
+    return 0.14 + *commands * timeout + (answersWithoutPrompt ? *commands - 1 : 1) * owedBound;
 }
 
-int silent()
+int dead(bool answersWithoutPrompt)
 {
-    // An adapter that takes every byte and never answers.
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost))
+    KLSimAdapter sim;
+    if (!sim.listen())
         return 1;
-    int lines = 0;
-    QObject::connect(&server, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket *s = server.nextPendingConnection())
-            QObject::connect(s, &QTcpSocket::readyRead, s, [s, &lines] { lines += int(s->readAll().count('\r')); });
-    });
+    klSimBuildDefaultCar(sim);
     auto store = makeStore();
-    bool linked = false;
-    [](KLAppStore &st, quint16 port, bool &ok) -> QCoro::Task<> {
-        ok = (co_await st.transport().connectWifi(QStringLiteral("127.0.0.1"), port)).ok();
-    }(*store, server.serverPort(), linked);
-    if (!waitFor([&] { return linked; }, 10000))
+    store->connection()->setWifiHost(QStringLiteral("127.0.0.1"));
+    store->connection()->setWifiPort(QString::number(sim.port()));
+    store->connectWifi();
+    if (!waitFor([&] { return store->connection()->isConnected() && !store->connection()->isConnecting(); }, 30000))
         return 1;
-    KLFeatureTestAccess::setIsConnected(*store->connection(), true);
+    waitFor([] { return false; }, 300); // the set-up's last exchanges settle
+    // The adapter dies after a good set-up.
+    (answersWithoutPrompt ? sim.withholdPrompts : sim.mute) = true;
+    sim.clearLog();
 
     const double seconds = timeScan(*store);
     int expected = 0;
-    const double mandated = silentPathSeconds(8, &expected);
-    std::printf("silent adapter : %.2f s for %d commands (path: %d), timeouts %.2f s, ratio %.3f\n", seconds, lines,
-                expected, mandated, seconds / mandated);
+    const double mandated = deadPathSeconds(answersWithoutPrompt, &expected);
+    std::printf("%s: %.2f s for %lld commands (path: %d), timeouts and bounds %.2f s, ratio %.3f\n",
+                answersWithoutPrompt ? "adapter without prompts" : "mute adapter           ", seconds,
+                static_cast<long long>(sim.commands().size()), expected, mandated, seconds / mandated);
     return 0;
 }
 
@@ -130,6 +128,7 @@ int main(int argc, char **argv)
     int rc = 0;
     rc |= present(20);
     rc |= present(80);
-    rc |= silent();
+    rc |= dead(false);
+    rc |= dead(true);
     return rc;
 }
