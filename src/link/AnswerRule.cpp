@@ -1,22 +1,11 @@
 #include "link/AnswerRule.h"
 
+#include "link/ObdProtocol.h"
 #include "link/VagTp20Protocol.h"
 
 #include <QVarLengthArray>
 
 namespace {
-
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
-}
 
 // How many request bytes after the service a positive response repeats.
 int echoedBytes(quint8 service)
@@ -56,7 +45,7 @@ bool isFrameLine(QStringView line)
     for (QChar c : line) {
         if (c == u' ')
             continue;
-        if (hexValue(c) < 0)
+        if (KLObdProtocol::hexDigitValue(c) < 0)
             return false;
         ++digits;
     }
@@ -79,7 +68,7 @@ KLAnswerRule KLAnswerRule::forCommand(QStringView command)
     for (QChar c : command) {
         if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n')
             continue;
-        const int v = hexValue(c);
+        const int v = KLObdProtocol::hexDigitValue(c);
         if (v < 0)
             return rule; // AT, ST, anything else the adapter itself answers
         if (high < 0) {
@@ -220,7 +209,7 @@ bool KLAnswerRule::holdsServiceResponse(QStringView answer) const
         for (QChar c : line) {
             if (c == u' ')
                 continue;
-            const int v = hexValue(c);
+            const int v = KLObdProtocol::hexDigitValue(c);
             if (v < 0)
                 return false; // not a frame
             compact.append(u"0123456789ABCDEF"[v]);

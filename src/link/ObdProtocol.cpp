@@ -5,9 +5,7 @@
 
 namespace KLObdProtocol {
 
-namespace {
-
-int hexValue(QChar c)
+int hexDigitValue(QChar c)
 {
     const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9')
@@ -18,6 +16,8 @@ int hexValue(QChar c)
         return u - u'a' + 10;
     return -1;
 }
+
+namespace {
 
 constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
 
@@ -69,7 +69,7 @@ Bytes extractIsoTpPayload(QStringView raw, QStringView expectedHeader)
         for (QChar c : line) {
             if (c == u' ')
                 continue;
-            const int v = hexValue(c);
+            const int v = hexDigitValue(c);
             if (v < 0) {
                 allHex = false;
                 break;
@@ -91,7 +91,7 @@ Bytes extractIsoTpPayload(QStringView raw, QStringView expectedHeader)
 
         frame.clear();
         for (qsizetype i = 0; i + 1 < data.size(); i += 2)
-            frame.append(quint8(hexValue(data[i]) << 4 | hexValue(data[i + 1])));
+            frame.append(quint8(hexDigitValue(data[i]) << 4 | hexDigitValue(data[i + 1])));
         if (frame.isEmpty())
             continue;
 
@@ -143,13 +143,13 @@ Bytes hexToBytes(QStringView hex)
     out.reserve(hex.size() / 2 + 1);
     qsizetype i = 0;
     for (; i + 1 < hex.size(); i += 2) {
-        const int hi = hexValue(hex[i]);
-        const int lo = hexValue(hex[i + 1]);
+        const int hi = hexDigitValue(hex[i]);
+        const int lo = hexDigitValue(hex[i + 1]);
         if (hi >= 0 && lo >= 0)
             out.append(quint8(hi << 4 | lo));
     }
     if (i < hex.size()) {
-        const int v = hexValue(hex[i]);
+        const int v = hexDigitValue(hex[i]);
         if (v >= 0)
             out.append(quint8(v));
     }

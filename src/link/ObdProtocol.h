@@ -63,6 +63,8 @@ Bytes hexToBytes(QStringView hex);
 QString bytesToHex(const Bytes &bytes);
 // One byte as two upper-case hex digits ("%02X").
 QString hexByte(quint8 value);
+// The value of one hex digit (either case), or -1.
+int hexDigitValue(QChar c);
 
 bool isNoDataOrError(QStringView raw);
 // ISO 14229 name of a negative response code, "NRC" for codes without one.
