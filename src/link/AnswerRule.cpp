@@ -81,11 +81,12 @@ KLAnswerRule KLAnswerRule::forCommand(QStringView command)
     if (bytes.isEmpty() || high >= 0)
         return rule;
     rule.m_kind = Kind::serviceRequest;
-    rule.m_service = bytes[0];
-    rule.m_positive.append(quint8(bytes[0] + 0x40));
+    KLObdProtocol::Bytes positive{quint8(bytes[0] + 0x40)};
     const int echo = std::min<int>(echoedBytes(bytes[0]), int(bytes.size()) - 1);
     for (int i = 1; i <= echo; ++i)
-        rule.m_positive.append(bytes[i]);
+        positive.append(bytes[i]);
+    rule.m_positiveHex = KLObdProtocol::bytesToHex(positive).remove(u' ');
+    rule.m_negativeHex = QStringLiteral("7F") + KLObdProtocol::hexByte(bytes[0]);
     return rule;
 }
 
@@ -188,18 +189,8 @@ bool KLAnswerRule::accepts(QStringView answer, bool hadUnsolicited) const
 
 bool KLAnswerRule::holdsServiceResponse(QStringView answer) const
 {
-    // The response bytes as hex digits: where a line holds them depends on the adapter's
-    // formatting (no header; an 11-bit or 29-bit header; a single or first frame's PCI; the
-    // "0:" of a headerless multi-frame line).
-    QVarLengthArray<char16_t, 16> positive;
-    for (quint8 b : m_positive) {
-        positive.append(u"0123456789ABCDEF"[b >> 4]);
-        positive.append(u"0123456789ABCDEF"[b & 0x0F]);
-    }
-    const char16_t negative[] = {u'7', u'F', u"0123456789ABCDEF"[m_service >> 4], u"0123456789ABCDEF"[m_service & 0x0F]};
-    const QStringView pos(positive.constData(), positive.size());
-    const QStringView neg(negative, 4);
-
+    // Where a line holds the response depends on the adapter's formatting (no header; an 11-bit
+    // or 29-bit header; a single or first frame's PCI; the "0:" of a headerless multi-frame line).
     bool found = false;
     QVarLengthArray<char16_t, 64> compact;
     forEachLine(answer, [&](QStringView line) {
@@ -209,17 +200,16 @@ bool KLAnswerRule::holdsServiceResponse(QStringView answer) const
         for (QChar c : line) {
             if (c == u' ')
                 continue;
-            const int v = KLObdProtocol::hexDigitValue(c);
-            if (v < 0)
+            if (KLObdProtocol::hexDigitValue(c) < 0)
                 return false; // not a frame
-            compact.append(u"0123456789ABCDEF"[v]);
+            compact.append(c.toUpper().unicode());
         }
         const QStringView hex(compact.constData(), compact.size());
         for (qsizetype at : {0, 3, 5, 7, 8, 10, 12}) {
             if (at >= hex.size())
                 break;
             const QStringView rest = hex.sliced(at);
-            if (rest.startsWith(pos) || rest.startsWith(neg)) {
+            if (rest.startsWith(m_positiveHex) || rest.startsWith(m_negativeHex)) {
                 found = true;
                 return true;
             }

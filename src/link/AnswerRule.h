@@ -1,5 +1,4 @@
 #pragma once
-#include <QList>
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
@@ -53,7 +52,7 @@ private:
 
     Kind m_kind = Kind::adapterCommand;
     QString m_echo; // the command as an adapter with echo on repeats it
-    QList<quint8> m_positive; // service + 0x40, then the request bytes the response repeats
-    quint8 m_service = 0;
+    QString m_positiveHex; // service + 0x40, then the request bytes the response repeats
+    QString m_negativeHex; // 7F and the service
     int m_canId = 0;
 };
