@@ -56,13 +56,14 @@ struct KLFaultCodeForeign { Q_GADGET QML_FOREIGN(KLFaultCode) QML_VALUE_TYPE(fau
 struct KLVagModuleSpecForeign { Q_GADGET QML_FOREIGN(KLVagModuleSpec) QML_VALUE_TYPE(vagModuleSpec) };
 struct KLModuleScanResultForeign { Q_GADGET QML_FOREIGN(KLModuleScanResult) QML_VALUE_TYPE(moduleScanResult) };
 
-// Objects the store hands out through its properties; screens reach them only through the
-// store, so they get no name. One line per type: add each new feature object here.
-struct KLRecordListModelBaseForeign { Q_GADGET QML_FOREIGN(KLRecordListModelBase) QML_ANONYMOUS };
-struct KLConnectionFeatureForeign { Q_GADGET QML_FOREIGN(KLConnectionFeature) QML_ANONYMOUS };
-struct KLMapFeatureForeign { Q_GADGET QML_FOREIGN(KLMapFeature) QML_ANONYMOUS };
-struct KLLiveFeatureForeign { Q_GADGET QML_FOREIGN(KLLiveFeature) QML_ANONYMOUS };
-struct KLDragFeatureForeign { Q_GADGET QML_FOREIGN(KLDragFeature) QML_ANONYMOUS };
-struct KLDynoFeatureForeign { Q_GADGET QML_FOREIGN(KLDynoFeature) QML_ANONYMOUS };
-struct KLFaultsFeatureForeign { Q_GADGET QML_FOREIGN(KLFaultsFeature) QML_ANONYMOUS };
-struct KLUpdateFeatureForeign { Q_GADGET QML_FOREIGN(KLUpdateFeature) QML_ANONYMOUS };
+// Objects the store hands out through its properties. They have QML names so that screens can
+// type what they hold (`readonly property KLLiveFeature live: store.live`) and qmllint checks
+// every property read from them; only the store makes them. Add each new feature object here.
+struct KLRecordListModelBaseForeign { Q_GADGET QML_FOREIGN(KLRecordListModelBase) QML_NAMED_ELEMENT(KLRecordList) QML_UNCREATABLE("Made by the store.") };
+struct KLConnectionFeatureForeign { Q_GADGET QML_FOREIGN(KLConnectionFeature) QML_NAMED_ELEMENT(KLConnectionFeature) QML_UNCREATABLE("Made by the store.") };
+struct KLMapFeatureForeign { Q_GADGET QML_FOREIGN(KLMapFeature) QML_NAMED_ELEMENT(KLMapFeature) QML_UNCREATABLE("Made by the store.") };
+struct KLLiveFeatureForeign { Q_GADGET QML_FOREIGN(KLLiveFeature) QML_NAMED_ELEMENT(KLLiveFeature) QML_UNCREATABLE("Made by the store.") };
+struct KLDragFeatureForeign { Q_GADGET QML_FOREIGN(KLDragFeature) QML_NAMED_ELEMENT(KLDragFeature) QML_UNCREATABLE("Made by the store.") };
+struct KLDynoFeatureForeign { Q_GADGET QML_FOREIGN(KLDynoFeature) QML_NAMED_ELEMENT(KLDynoFeature) QML_UNCREATABLE("Made by the store.") };
+struct KLFaultsFeatureForeign { Q_GADGET QML_FOREIGN(KLFaultsFeature) QML_NAMED_ELEMENT(KLFaultsFeature) QML_UNCREATABLE("Made by the store.") };
+struct KLUpdateFeatureForeign { Q_GADGET QML_FOREIGN(KLUpdateFeature) QML_NAMED_ELEMENT(KLUpdateFeature) QML_UNCREATABLE("Made by the store.") };

@@ -1,6 +1,6 @@
-// Qt Quick Test runner for the QML tests in tests/ui/qml. Each test file gets its own engine,
-// and with it a fresh store (fake Bluetooth, manual clock, recorded haptics) as `testStore`
-// and `testAccess` for the states no operation reaches yet.
+// Qt Quick Test runner for the QML tests in tests/ui/qml. Each test file gets its own engine and
+// `testAccess`, which makes each case its own store (fake Bluetooth, manual clock, recorded
+// haptics, its own preferences file) with `freshStore()` and sets the states no operation reaches.
 #include "StoreFixture.h"
 #include "FeatureTestAccess.h"
 #include "ManualClock.h"
@@ -26,9 +26,27 @@ class KLQmlTestAccess : public QObject
 {
     Q_OBJECT
 public:
-    KLQmlTestAccess(KLAppStore *store, std::shared_ptr<KLRecordingHaptics> haptics)
-        : m_store(store), m_haptics(std::move(haptics))
+    KLQmlTestAccess(QQmlEngine &engine, const QTemporaryDir &settings) : m_engine(engine), m_settings(settings)
     {
+        freshStore();
+    }
+
+    // A new store for the next case; the calls below act on it from now on. The stores made
+    // before are kept until the file ends, as views of earlier cases are destroyed late.
+    Q_INVOKABLE KLAppStore *freshStore()
+    {
+        m_switching.release();
+        m_faultScan.release();
+        m_faultClear.release();
+        m_haptics = std::make_shared<KLRecordingHaptics>();
+        KLAppStoreEnvironment env = kltest::offlineEnvironment(
+            m_settings.filePath(QStringLiteral("settings-%1.ini").arg(++s_storeCount)));
+        env.clock = std::make_shared<KLManualClock>();
+        env.haptics = m_haptics;
+        m_stores.push_back(std::make_unique<KLAppStore>(env));
+        m_store = m_stores.back().get();
+        m_engine.rootContext()->setContextProperty(QStringLiteral("testStore"), m_store);
+        return m_store;
     }
 
     Q_INVOKABLE void setConnected(bool v) { A::setIsConnected(*m_store->connection(), v); }
@@ -294,7 +312,11 @@ public:
 
 private:
     using A = KLFeatureTestAccess;
-    KLAppStore *m_store;
+    static inline int s_storeCount = 0;
+    QQmlEngine &m_engine;
+    const QTemporaryDir &m_settings;
+    std::vector<std::unique_ptr<KLAppStore>> m_stores;
+    KLAppStore *m_store = nullptr;
     std::shared_ptr<KLRecordingHaptics> m_haptics;
     KLBusyCounter::Hold m_switching;
     KLBusyCounter::Hold m_faultScan;
@@ -310,31 +332,17 @@ public slots:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         klAddUiImportPath(*engine);
-        auto haptics = std::make_shared<KLRecordingHaptics>();
-        static QTemporaryDir settingsDir;
-        KLAppStoreEnvironment env = kltest::offlineEnvironment(settingsDir.filePath(QStringLiteral("settings.ini")));
-        env.clock = std::make_shared<KLManualClock>();
-        env.haptics = haptics;
-        // The profile sheet saves on every edit: into a file of this run, not the user's settings.
-        env.settingsFile = m_settings.filePath(QStringLiteral("settings-%1.ini").arg(m_stores.size()));
-        auto store = std::make_unique<KLAppStore>(env);
-        auto access = std::make_unique<KLQmlTestAccess>(store.get(), haptics);
-        engine->rootContext()->setContextProperty(QStringLiteral("testStore"), store.get());
+        // The profile sheet saves on every edit: into files of this run, not the user's settings.
+        auto access = std::make_unique<KLQmlTestAccess>(*engine, m_settings);
         engine->rootContext()->setContextProperty(QStringLiteral("testAccess"), access.get());
         // Kept until the end of the run: the engine of a test file may outlive its file.
         m_accesses.push_back(std::move(access));
-        m_stores.push_back(std::move(store));
     }
 
-    void cleanupTestCase()
-    {
-        m_accesses.clear();
-        m_stores.clear();
-    }
+    void cleanupTestCase() { m_accesses.clear(); }
 
 private:
     QTemporaryDir m_settings;
-    std::vector<std::unique_ptr<KLAppStore>> m_stores;
     std::vector<std::unique_ptr<KLQmlTestAccess>> m_accesses;
 };
 
