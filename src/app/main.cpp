@@ -1,4 +1,5 @@
 #include "store/AppStore.h"
+#include "store/BuildInfo.h"
 #include "theme/Theme.h"
 #include "ui/ContentViewLoader.h"
 
@@ -23,7 +24,7 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Kylith"));
     QGuiApplication::setOrganizationName(QStringLiteral("Kylith"));
-    QGuiApplication::setApplicationVersion(QStringLiteral("1.4.0"));
+    QGuiApplication::setApplicationVersion(KLBuildInfo::version);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     KLTheme::installFontFallbacks();
 

@@ -16,8 +16,8 @@
 #include "store/MapFeature.h"
 #include "store/PowerModel.h"
 #include "store/UpdateFeature.h"
-#include "theme/Haptics.h"
-#include "theme/ToastMessage.h"
+#include "feedback/Haptics.h"
+#include "feedback/ToastMessage.h"
 
 #include <QObject>
 #include <QString>

@@ -226,9 +226,10 @@ QCoro::Task<> KLAppStore::checkForUpdates(bool manual)
                       QStringLiteral("Tap banner in Connect tab to install"), KLToastMessage::Tone::ok);
     } else {
         m_update.setAvailableUpdate(std::nullopt);
-        m_update.setUpdateStatusText(QStringLiteral("v1.4.0 (Build 140) · Up to date"));
+        m_update.setUpdateStatusText(KLUpdateFeature::upToDateText());
         if (manual)
-            showToast(QStringLiteral("Up to Date"), QStringLiteral("Kylith Dadu v1.4.0 is the latest release"),
+            showToast(QStringLiteral("Up to Date"),
+                      QStringLiteral("Kylith Dadu v%1 is the latest release").arg(KLUpdateFeature::runningVersion),
                       KLToastMessage::Tone::ok);
     }
     m_update.setIsCheckingUpdate(false);

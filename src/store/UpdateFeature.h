@@ -1,4 +1,5 @@
 #pragma once
+#include "store/BuildInfo.h"
 #include "store/CancelToken.h"
 #include "store/Feature.h"
 
@@ -52,9 +53,9 @@ class KLUpdateFeature : public KLFeature
 public:
     using KLFeature::KLFeature;
 
-    static constexpr QLatin1StringView runningVersion{"1.4.0"};
-    static constexpr int runningBuild = 140;
-    static constexpr QLatin1StringView userAgent{"Kylith/1.4.0 (iOS)"};
+    static constexpr QLatin1StringView runningVersion = KLBuildInfo::version;
+    static constexpr int runningBuild = KLBuildInfo::build;
+    static constexpr QLatin1StringView userAgent = KLBuildInfo::userAgent;
     static constexpr int requestTimeoutMs = 8000;
     static constexpr qint64 startupDelayMs = 1200;
     // A feed is a few hundred bytes; a server sending more than this is not a feed.
@@ -66,6 +67,11 @@ public:
     bool showUpdateSheet() const { return m_showUpdateSheet; }
     void setShowUpdateSheet(bool value) { assign(m_showUpdateSheet, value, &KLUpdateFeature::showUpdateSheetChanged); }
 
+    // "v<version> (Build <build>) · Up to date"
+    static QString upToDateText()
+    {
+        return QStringLiteral("v%1 (Build %2) · Up to date").arg(runningVersion).arg(runningBuild);
+    }
     // Dotted versions compared number by number; pieces that are not whole numbers are left out.
     static bool isNewerVersion(const QString &candidate, const QString &current);
     // Newer than the running release, by build first.
@@ -95,7 +101,7 @@ private:
 
     std::optional<KLAppUpdateInfo> m_availableUpdate;
     bool m_isCheckingUpdate = false;
-    QString m_updateStatusText = QStringLiteral("v1.4.0 (Build 140) · Up to date");
+    QString m_updateStatusText = upToDateText();
     bool m_showUpdateSheet = false;
 
     // The work in flight, stopped when the store goes: the start-up wait and the request.

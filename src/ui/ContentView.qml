@@ -86,7 +86,7 @@ Window {
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: "NIMBRAL EDITION · v1.4"
+                        text: "NIMBRAL EDITION · v" + Ui.shortVersion
                         font: Theme.system(8.5, Font.Medium, 1.6)
                         color: Theme.inkLow
                     }

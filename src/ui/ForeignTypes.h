@@ -10,7 +10,7 @@
 #include "theme/InstrumentTachometer.h"
 #include "theme/Theme.h"
 #include "theme/ThemeObject.h"
-#include "theme/ToastMessage.h"
+#include "feedback/ToastMessage.h"
 
 #include <QtQml/qqml.h>
 

@@ -1,10 +1,11 @@
 #include "ui/UiSupport.h"
 
+#include "feedback/Haptics.h"
 #include "link/CFormat.h"
 #include "link/MapTypes.h"
+#include "store/BuildInfo.h"
 #include "store/DynoRecords.h"
 #include "store/UpdateFeature.h"
-#include "theme/Haptics.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -200,4 +201,9 @@ QVariant KLUiSupport::defaultDynoParams()
 QString KLUiSupport::hexByte(int value)
 {
     return klFormat("%02X", unsigned(value) & 0xFFu);
+}
+
+QString KLUiSupport::shortVersion()
+{
+    return KLBuildInfo::shortVersion;
 }

@@ -18,11 +18,14 @@ class KLUiSupport : public QObject
     QML_NAMED_ELEMENT(Ui)
     QML_SINGLETON
     Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
+    // The release as the top bar names it ("1.4").
+    Q_PROPERTY(QString shortVersion READ shortVersion CONSTANT)
     Q_PROPERTY(bool animationsEnabled READ animationsEnabled WRITE setAnimationsEnabled NOTIFY animationsEnabledChanged)
 public:
     using QObject::QObject;
 
     static QString iconFamily() { return QStringLiteral("Material Icons"); }
+    static QString shortVersion();
     // The glyph drawn for a system symbol name; empty for a name the table does not know.
     Q_INVOKABLE static QString glyph(const QString &symbol);
     static QStringList knownSymbols();

@@ -1,6 +1,4 @@
-#include "theme/Haptics.h"
 #include "theme/Theme.h"
-#include "theme/ToastMessage.h"
 
 #include <QEasingCurve>
 #include <QFontInfo>
@@ -14,38 +12,6 @@ class TestTheme : public QObject
 {
     Q_OBJECT
 private slots:
-    void toastIdentity()
-    {
-        const KLToastMessage a(QStringLiteral("Map Switch Confirmed"), QStringLiteral("MAP 3"), KLToastMessage::Tone::ok);
-        const KLToastMessage b(a.title(), a.detail(), a.tone());
-        const KLToastMessage copy = a;
-        QVERIFY(a != b); // same texts, new toast
-        QVERIFY(a.id() != b.id());
-        QVERIFY(a == copy);
-        const KLToastMessage empty(QString(), QString(), KLToastMessage::Tone::info);
-        QVERIFY(!empty.id().isNull());
-        QCOMPARE(empty.title(), QString());
-    }
-
-    void hapticsFireEachCallInOrder()
-    {
-        auto recorder = std::make_shared<KLRecordingHaptics>();
-        KLHaptics::setBackend(recorder);
-        KLHaptics::tap();
-        KLHaptics::tap();
-        KLHaptics::detent();
-        KLHaptics::heavy();
-        KLHaptics::success();
-        KLHaptics::warning();
-        KLHaptics::error();
-        QCOMPARE(recorder->fired, (QList<KLHapticKind>{KLHapticKind::tap, KLHapticKind::tap, KLHapticKind::detent,
-                                                       KLHapticKind::heavy, KLHapticKind::success,
-                                                       KLHapticKind::warning, KLHapticKind::error}));
-        KLHaptics::setBackend(nullptr);
-        KLHaptics::tap(); // the desktop backend swallows it
-        QCOMPARE(recorder->fired.size(), 7);
-    }
-
     void translucentColoursKeepTheirBase()
     {
         QCOMPARE(KLTheme::inkLow().rgb(), KLTheme::inkHigh().rgb());

@@ -1,4 +1,4 @@
-#include "theme/Haptics.h"
+#include "feedback/Haptics.h"
 
 KLHapticsBackend::~KLHapticsBackend() = default;
 

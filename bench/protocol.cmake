@@ -1,2 +1,0 @@
-add_executable(bench_obdprotocol ${CMAKE_CURRENT_LIST_DIR}/bench_obdprotocol.cpp)
-target_link_libraries(bench_obdprotocol PRIVATE kl_link_protocol benchmark::benchmark)
