@@ -93,11 +93,9 @@ Rectangle {
             objectName: "step1Box"
             Layout.fillWidth: true
             padding: 12
-            background: Rectangle {
+            background: KLCard {
                 objectName: "step1Background"
                 radius: Theme.radiusSM
-                color: Theme.surface
-                border.width: 1
                 border.color: sheet.step1Confirmed ? Theme.warnAmber : Theme.hairline
             }
             contentItem: RowLayout {

@@ -19,33 +19,20 @@ Item {
         width: 430
         height: 1400
 
-        property var view: null
+        property AppStore store: null
+        property DaduView view: null
 
         Component {
             id: daduComponent
             DaduView { width: 430; height: 1400 }
         }
 
+        function initTestCase() { Ui.animationsEnabled = false }
         function init() {
-            Ui.animationsEnabled = false
-            testStore.dismissToast()
-            testStore.selectedTab = AppStore.Tab.live
-            testAccess.setConnected(false)
-            testAccess.setLivePolling(false)
-            testAccess.setAppliedMapSlot(0)
-            testAccess.setColdEngineCapped(false)
-            testAccess.setRpmConfirmedZero(false)
-            testAccess.setSwitchingMap(false)
-            var p = testStore.dyno.dynoParams
-            p.powerUnit = "CV"
-            p.torqueUnit = "Nm"
-            p.boostUnit = "bar"
-            p.massKg = 1990
-            p.engineType = "Diesel"
-            testStore.dyno.dynoParams = p
-            view = createTemporaryObject(daduComponent, container, { store: testStore })
+            store = testAccess.freshStore()
+            store.selectedTab = AppStore.Tab.live // the tab the screen is shown on
+            view = createTemporaryObject(daduComponent, container, { store: store })
             verify(view)
-            testAccess.clearHaptics()
         }
 
         function sameColour(a, b) {
@@ -88,8 +75,8 @@ Item {
         function test_startWhileOffline() {
             verify(one("pollButton").enabled)
             mouseClick(one("pollButton"))
-            verify(!testStore.live.isLivePolling)
-            verify(testStore.activeToast !== null)
+            verify(!store.live.isLivePolling)
+            verify(store.activeToast !== null)
         }
 
         function test_badge_data() {
@@ -166,16 +153,16 @@ Item {
         function test_immoTapGoesToMapTab() {
             testAccess.setRpmConfirmedZero(true)
             mouseClick(one("immoButton"))
-            compare(testStore.selectedTab, AppStore.Tab.map)
-            compare(testStore.activeToast, null)
+            compare(store.selectedTab, AppStore.Tab.map)
+            compare(store.activeToast, null)
             compare(testAccess.haptics(), [])
         }
 
         // A slot tap reaches the store: offline, its warning toast.
         function test_slotTapCallsStore() {
             mouseClick(one("slotButton3"))
-            verify(testStore.activeToast !== null)
-            compare(testStore.selectedTab, AppStore.Tab.live)
+            verify(store.activeToast !== null)
+            compare(store.selectedTab, AppStore.Tab.live)
         }
 
         function test_triptych_data() {
@@ -194,15 +181,16 @@ Item {
         }
         function test_triptych(data) {
             if (data.unit || data.boostUnit) {
-                var p = testStore.dyno.dynoParams
+                var p = store.dyno.dynoParams
                 if (data.unit) p.powerUnit = data.unit
                 if (data.boostUnit) p.boostUnit = data.boostUnit
-                testStore.dyno.dynoParams = p
+                store.dyno.dynoParams = p
             }
-            testAccess.setLive("livePowerCv", data.cv !== undefined ? data.cv : 0)
-            testAccess.setLive("liveComputedNm", data.nm !== undefined ? data.nm : 0)
-            testAccess.setLive("mapKpa", data.map !== undefined ? data.map : 101.3)
-            testAccess.setLive("baroKpa", data.baro !== undefined ? data.baro : 101.3)
+            const readings = { livePowerCv: data.cv, liveComputedNm: data.nm, mapKpa: data.map, baroKpa: data.baro }
+            for (const name in readings) {
+                if (readings[name] !== undefined)
+                    verify(testAccess.setLive(name, readings[name]), name)
+            }
             testAccess.setLivePowerSource("MAF LIVE")
             if (data.powerText !== undefined) {
                 compare(cellValue(0).text, data.powerText)
@@ -225,9 +213,9 @@ Item {
         function test_unitChangeConvertsTheShownFigure() {
             testAccess.setLive("livePowerCv", 300)
             compare(cellValue(0).text, "300")
-            var p = testStore.dyno.dynoParams
+            var p = store.dyno.dynoParams
             p.powerUnit = "HP"
-            testStore.dyno.dynoParams = p
+            store.dyno.dynoParams = p
             compare(cellUnit(0).text, "HP")
             compare(cellValue(0).text, "296")
         }
@@ -240,10 +228,10 @@ Item {
             ]
         }
         function test_sectionTrailing(data) {
-            var p = testStore.dyno.dynoParams
+            var p = store.dyno.dynoParams
             p.massKg = data.mass
             p.engineType = data.type
-            testStore.dyno.dynoParams = p
+            store.dyno.dynoParams = p
             compare(one("trailing", one("telemetryHeader")).text, data.text)
         }
 
@@ -267,10 +255,8 @@ Item {
             ]
         }
         function test_tiles(data) {
-            var defaults = { batteryVolts: 0, railKpa: 0, coolantC: 0, iatC: 0, mafGramsPerSec: 0, speedKmh: 0,
-                             mapKpa: 101.3 }
-            for (const name in defaults)
-                verify(testAccess.setLive(name, data.set[name] !== undefined ? data.set[name] : defaults[name]), name)
+            for (const name in data.set)
+                verify(testAccess.setLive(name, data.set[name]), name)
             compare(tileValue(data.tile).text, data.text)
             verify(sameColour(tileValue(data.tile).color, data.accent))
         }
@@ -288,7 +274,6 @@ Item {
             testAccess.setLive("pedalPct", 41.26)
             compare(one("pid", one("tile_pedal")).text, data.text)
             compare(tileValue("pedal").text, "41.3")
-            testAccess.setUsesPid49Pedal(false)
         }
     }
 }

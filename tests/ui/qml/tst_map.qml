@@ -16,11 +16,12 @@ Item {
         width: 430
         height: 900
 
-        property var view: null
+        property AppStore store: null
+        property MapView view: null
 
         Component {
             id: mapView
-            MapView { width: 430; height: 900; store: testStore }
+            MapView { width: 430; height: 900 }
         }
         Component {
             id: sheetComponent
@@ -29,24 +30,10 @@ Item {
 
         function initTestCase() { Ui.animationsEnabled = false }
         function init() {
-            testAccess.setConnected(false)
-            testAccess.setSwitchingMap(false)
-            testAccess.setAppliedMapSlot(0)
-            testAccess.setRequestedMapSlot(0)
-            testAccess.setImmoLockedFlag(false)
-            testAccess.setEepromPersisted(false)
-            testAccess.setColdEngineCapped(false)
-            testAccess.setPatchDetected(null)
-            testAccess.setControlSource(0xFF)
-            testAccess.setRpm(0)
-            testAccess.setSpeedKmh(0)
-            testAccess.setRpmConfirmedZero(false)
-            testStore.dismissToast()
-            view = createTemporaryObject(mapView, root)
+            store = testAccess.freshStore()
+            view = createTemporaryObject(mapView, root, { store: store })
             verify(view)
-            testAccess.clearHaptics()
         }
-        function cleanup() { testAccess.setSwitchingMap(false) }
 
         function sameColour(a, b) {
             var x = Qt.color(a), y = Qt.color(b)
@@ -98,7 +85,7 @@ Item {
             compare(one("headerCaption").text, immo ? "SECURITY IMMOBILIZER" : "ACTIVE CALIBRATION")
             compare(one("headerBadge").visible, immo)
             if (immo)
-                compare(one("headerBadge").text, testStore.map.immoLockedBadgeText)
+                compare(one("headerBadge").text, store.map.immoLockedBadgeText)
             compare(one("coldLine").visible, !immo)
             compare(one("statusIcon").symbol, immo ? "lock.shield.fill" : "info.circle")
         }
@@ -133,7 +120,7 @@ Item {
             compare(one("headerBadge").text, "DFlash EEPROM Persisted")
             verify(sameColour(one("headerBadge").tint, Theme.okGreen))
             testAccess.setImmoLockedFlag(true)
-            compare(one("headerBadge").text, testStore.map.immoLockedBadgeText)
+            compare(one("headerBadge").text, store.map.immoLockedBadgeText)
             compare(one("lockLowerTag").text, "EEPROM")
         }
 
@@ -238,7 +225,7 @@ Item {
             compare(arm.enabled, false)
             compare(arm.opacity, 0.38)
             mouseClick(arm)
-            compare(testStore.activeToast, null)
+            compare(store.activeToast, null)
             mouseClick(one("step1Box", view.immoSheet.contentItem))
             compare(view.immoStep1Confirmed, true)
             compare(arm.opacity, 1)
@@ -248,7 +235,7 @@ Item {
             tryVerify(function() { return !view.immoSheet.visible })
             compare(view.showImmoConfirmSheet, false)
             compare(view.immoStep1Confirmed, false)
-            compare(testStore.activeToast, null)
+            compare(store.activeToast, null)
             // A swipe (any close) unticks as well.
             view.lockCardTapped()
             tryVerify(function() { return view.immoSheet.opened })
@@ -264,7 +251,7 @@ Item {
             mouseClick(arm)
             compare(view.showImmoConfirmSheet, false)
             compare(view.immoStep1Confirmed, false)
-            verify(testStore.activeToast !== null)
+            verify(store.activeToast !== null)
             tryVerify(function() { return !view.immoSheet.visible })
         }
 
@@ -301,7 +288,7 @@ Item {
             testAccess.setControlSource(0)
             verify(sameColour(one("stalkIcon").color, Theme.okGreen))
             verify(sameColour(one("stalkBackground").border.color, Ui.withOpacity(Theme.okGreen, 0.75)))
-            compare(one("controlSourceLabel").text, testStore.map.controlSourceLabel)
+            compare(one("controlSourceLabel").text, store.map.controlSourceLabel)
             testAccess.setControlSource(1)
             verify(sameColour(one("stalkIcon").color, Theme.inkPrimary))
         }
