@@ -122,6 +122,8 @@ Item {
             mouseClick(chip("03"))
             verify(!store.faults.isModuleSelected(0x03))
             compare(one("trailing", one("modulesHeader")).text, "7/8 active")
+            compare(one("badge", chip("03")).text, "SKIP")
+            compare(chip("03").opacity, 0.45)
         }
 
         function test_groups() {
@@ -166,6 +168,11 @@ Item {
             compare(lines.length, 45)
             compare(lines[0].text, "line 199")
             compare(lines[44].text, "line 155")
+            // Open, the panel follows the log: a new run's frames replace the old ones.
+            testAccess.fillFaultLog(3)
+            compare(one("frameCount").text, "3 frames")
+            lines = named(one("rawLog"), "logText").filter(function(t) { return t.text !== "" })
+            compare(lines.map(function(t) { return t.text }), ["line 2", "line 1", "line 0"])
             mouseClick(one("rawLogHeader"))
             verify(!one("rawLog").visible)
         }
