@@ -20,7 +20,8 @@ Item {
         width: 430
         height: 2000
 
-        property var view: null
+        property AppStore store: null
+        property DragView view: null
 
         Component {
             id: dragComponent
@@ -29,24 +30,16 @@ Item {
 
         function init() {
             Ui.animationsEnabled = false
-            testStore.setDragDiscipline("0–100 km/h")
-            testStore.setDragSource("GPS")
-            testStore.setRollingStartKmh(60)
-            testStore.setRollingEndKmh(130)
-            testAccess.setDragState(0, "", 0)
-            testAccess.setDragReadings(0, 0, 0)
-            testAccess.setGps("GPS Standby", 99, 0)
-            testAccess.setDragRecords([])
-            view = createTemporaryObject(dragComponent, container, { store: testStore })
+            store = testAccess.freshStore()
+            view = createTemporaryObject(dragComponent, container, { store: store })
             verify(view)
             // Shown, the screen asked for the GPS, which this machine does not give: back to the
             // store's first values for the tests that start there.
             testAccess.setGps("GPS Standby", 99, 0)
-            testAccess.clearHaptics()
         }
 
         function test_shownAsksForTheGps() {
-            var again = createTemporaryObject(dragComponent, container, { store: testStore })
+            var again = createTemporaryObject(dragComponent, container, { store: store })
             verify(again)
             tryCompare(one("statusLine"), "text", "GPS Permission Denied — enable in iOS Settings · ±99.0 m · 0.0 Hz", 5000)
         }
@@ -121,7 +114,7 @@ Item {
         function test_obdStatusLineOnlyWhileArmed() {
             mouseClick(one("source_OBD 010D"))
             compare(testAccess.haptics(), ["tap", "tap"]) // the chip's, then the reset's
-            compare(testStore.drag.dragSource, "OBD 010D")
+            compare(store.drag.dragSource, "OBD 010D")
             verify(!shown("statusLine"))
             testAccess.setDragState(1, "Stop the car to arm", 0)
             verify(shown("statusLine"))
@@ -134,7 +127,7 @@ Item {
         function test_rollingPresets() {
             testAccess.setDragState(3, "", 6.5)
             mouseClick(one("discipline_Rolling"))
-            compare(testStore.drag.dragState.kind, 0)
+            compare(store.drag.dragState.kind, 0)
             verify(shown("presetRow"))
             tryVerify(function() { return one("preset_80_120").width > 40 }, 5000) // laid out before it is tapped
             verify(sameColour(one("preset_60_130").background.color, Theme.inkPrimary))
@@ -145,9 +138,9 @@ Item {
             mouseClick(one("preset_80_120"))
 
             compare(testAccess.haptics(), ["tap", "tap"])
-            compare(testStore.drag.rollingStartKmh, 80)
-            compare(testStore.drag.rollingEndKmh, 120)
-            compare(testStore.drag.dragState.kind, 0)
+            compare(store.drag.rollingStartKmh, 80)
+            compare(store.drag.rollingEndKmh, 120)
+            compare(store.drag.dragState.kind, 0)
             verify(sameColour(one("preset_80_120").background.color, Theme.inkPrimary))
             verify(sameColour(one("preset_60_130").background.color, Theme.surface))
             compare(one("rangeLabel").text, "80–120 KM/H")
@@ -190,11 +183,11 @@ Item {
 
         function test_armAndResetCallTheStore() {
             mouseClick(one("armButton"))
-            verify(testStore.drag.dragState.kind !== 0)
+            verify(store.drag.dragState.kind !== 0)
             compare(one("armLabel").text, "Re-Arm Timer")
             testAccess.clearHaptics()
             mouseClick(one("resetButton"))
-            compare(testStore.drag.dragState.kind, 0)
+            compare(store.drag.dragState.kind, 0)
             compare(testAccess.haptics(), ["tap"]) // the store's own; the button adds none
         }
     }

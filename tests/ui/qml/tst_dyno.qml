@@ -20,7 +20,8 @@ Item {
         width: 430
         height: 1600
 
-        property var view: null
+        property AppStore store: null
+        property DynoView view: null
 
         Component {
             id: dynoComponent
@@ -29,18 +30,9 @@ Item {
 
         function init() {
             Ui.animationsEnabled = false
-            testStore.dismissToast()
-            testAccess.setConnected(false)
-            testAccess.setRpm(0)
-            testAccess.setDynoState(0, 0)
-            testAccess.setSavedDynoRuns([])
-            testStore.setCompareDynoRun("")
-            testStore.resetDyno()
-            testStore.dyno.dynoParams = Ui.defaultDynoParams()
-            testAccess.setLiveGear(26.5, false)
-            view = createTemporaryObject(dynoComponent, container, { store: testStore })
+            store = testAccess.freshStore()
+            view = createTemporaryObject(dynoComponent, container, { store: store })
             verify(view)
-            testAccess.clearHaptics()
         }
 
         function sameColour(a, b) {
@@ -110,19 +102,19 @@ Item {
         // The profile's units convert the peaks; a reset keeps the captions' rpm.
         function test_peaksAndReset() {
             var ids = testAccess.setSavedDynoRuns([run("MAP 3", 300, 520, 12)])
-            testStore.showSavedDynoRun(ids[0])
+            store.showSavedDynoRun(ids[0])
             compare(cell("value", 0).text, "300")
             compare(cell("value", 1).text, "220.7")
             compare(cell("value", 2).text, "520")
             compare(cell("caption", 0).text, "@ 3800 RPM")
             compare(cell("caption", 2).text, "@ 2200 RPM")
-            var p = testStore.dyno.dynoParams
+            var p = store.dyno.dynoParams
             p.powerUnit = "HP"
             p.torqueUnit = "lb-ft"
-            testStore.dyno.dynoParams = p
+            store.dyno.dynoParams = p
             compare(cell("unit", 0).text, "HP")
-            compare(cell("value", 0).text, Ui.fixed(testStore.live.displayPower(300), 0))
-            compare(cell("value", 2).text, Ui.fixed(testStore.live.displayTorque(520), 0))
+            compare(cell("value", 0).text, Ui.fixed(store.live.displayPower(300), 0))
+            compare(cell("value", 2).text, Ui.fixed(store.live.displayTorque(520), 0))
             mouseClick(one("resetButton"))
             for (var i = 0; i < 3; ++i)
                 compare(cell("value", i).text, "—")
@@ -132,10 +124,10 @@ Item {
 
         // A window narrower than 500 rpm prints as stored; the plate follows the live gear.
         function test_profileAndGear() {
-            var p = testStore.dyno.dynoParams
+            var p = store.dyno.dynoParams
             p.minRpm = 3000
             p.maxRpm = 3200
-            testStore.dyno.dynoParams = p
+            store.dyno.dynoParams = p
             compare(one("profileLine").text, "Audi A6 C6 2.7 TDI Manual · 3000–3200 RPM")
             testAccess.setDynoState(1, 0)
             compare(one("stateText").text, "ARMED · WAIT 3000 RPM")
@@ -158,13 +150,13 @@ Item {
 
             testAccess.setDynoState(2, 5)
             one("runButton", rows[1]).clicked()
-            compare(testStore.dyno.peakDynoHp, 201)
-            compare(testStore.dyno.currentDynoPoints.length, 10)
+            compare(store.dyno.peakDynoHp, 201)
+            compare(store.dyno.currentDynoPoints.length, 10)
             compare(one("stateText").text.indexOf("REC · 5 PTS"), 0)
             compare(one("primaryLabel").text, "Finish & Compute Pull")
 
             one("compareButton", rows[2]).clicked()
-            compare(testStore.dyno.compareDynoRun.id, ids[2])
+            compare(store.dyno.compareDynoRun.id, ids[2])
             compare(one("compareLabel", rows[2]).text, "Overlay ON")
             verify(sameColour(one("compareLabel", rows[2]).color, Theme.canvas))
             compare(one("compareLabel", rows[3]).text, "Compare")
@@ -173,10 +165,10 @@ Item {
             compare(one("compareLegendText").text, "VS MAP 2")
 
             one("compareButton", rows[3]).clicked()
-            compare(testStore.dyno.compareDynoRun.id, ids[3])
+            compare(store.dyno.compareDynoRun.id, ids[3])
             compare(one("compareLabel", rows[2]).text, "Compare")
             one("compareButton", rows[3]).clicked()
-            compare(testStore.dyno.compareDynoRun, null)
+            compare(store.dyno.compareDynoRun, null)
             verify(!one("compareLegend").visible)
             compare(testAccess.haptics(), ["tap", "tap", "tap", "tap"])
         }
@@ -188,8 +180,8 @@ Item {
             verify(view.showParamsSheet)
             view.showParamsSheet = false
             mouseClick(one("primaryButton"))
-            verify(testStore.activeToast !== null)
-            compare(testStore.dyno.dynoState.kind, 0)
+            verify(store.activeToast !== null)
+            compare(store.dyno.dynoState.kind, 0)
         }
     }
 }

@@ -20,7 +20,8 @@ Item {
         width: 430
         height: 1600
 
-        property var view: null
+        property AppStore store: null
+        property FaultsView view: null
         readonly property var allDests: [0x01, 0x02, 0x03, 0x08, 0x09, 0x17, 0x19, 0x53]
 
         Component {
@@ -30,19 +31,9 @@ Item {
 
         function init() {
             Ui.animationsEnabled = false
-            testStore.dismissToast()
-            testAccess.setConnected(false)
-            testAccess.setScanningFaults(false)
-            testAccess.setClearingFaults(false)
-            testAccess.setSelectedModuleDests(allDests)
-            testAccess.setModuleResults([])
-            testAccess.setFaultCodes([])
-            testAccess.setFaultProgressText("")
-            testAccess.setLastFaultScanSummary("No scan yet")
-            testAccess.fillFaultLog(0)
-            view = createTemporaryObject(faultsComponent, container, { store: testStore })
+            store = testAccess.freshStore()
+            view = createTemporaryObject(faultsComponent, container, { store: store })
             verify(view)
-            testAccess.clearHaptics()
         }
 
         function sameColour(a, b) {
@@ -64,6 +55,7 @@ Item {
         function chip(code) { return one("chip_" + code) }
 
         function test_summary() {
+            testAccess.setLastFaultScanSummary("No scan yet")
             compare(one("statusLine").text, "No scan yet")
             verify(sameColour(one("statusLine").color, Theme.inkHigh))
             compare(one("faultCount").text, "0")
@@ -128,8 +120,10 @@ Item {
 
         function test_chipTapCallsStore() {
             mouseClick(chip("03"))
-            verify(!testStore.faults.isModuleSelected(0x03))
+            verify(!store.faults.isModuleSelected(0x03))
             compare(one("trailing", one("modulesHeader")).text, "7/8 active")
+            compare(one("badge", chip("03")).text, "SKIP")
+            compare(chip("03").opacity, 0.45)
         }
 
         function test_groups() {
@@ -174,6 +168,11 @@ Item {
             compare(lines.length, 45)
             compare(lines[0].text, "line 199")
             compare(lines[44].text, "line 155")
+            // Open, the panel follows the log: a new run's frames replace the old ones.
+            testAccess.fillFaultLog(3)
+            compare(one("frameCount").text, "3 frames")
+            lines = named(one("rawLog"), "logText").filter(function(t) { return t.text !== "" })
+            compare(lines.map(function(t) { return t.text }), ["line 2", "line 1", "line 0"])
             mouseClick(one("rawLogHeader"))
             verify(!one("rawLog").visible)
         }
@@ -191,13 +190,13 @@ Item {
             mouseClick(one("alertCancel", alert.contentItem))
             verify(!view.confirmClear)
             tryCompare(alert, "visible", false)
-            verify(testStore.activeToast === null)
+            verify(store.activeToast === null)
 
             mouseClick(one("clearButton"))
             tryCompare(alert, "opened", true)
             mouseClick(one("alertAction", alert.contentItem))
             verify(!view.confirmClear)
-            verify(testStore.activeToast !== null)
+            verify(store.activeToast !== null)
         }
     }
 }
