@@ -45,6 +45,8 @@ public:
         env.haptics = m_haptics;
         m_stores.push_back(std::make_unique<KLAppStore>(env));
         m_store = m_stores.back().get();
+        // Handed to QML by a call: without this the engine would own it and delete it.
+        QQmlEngine::setObjectOwnership(m_store, QQmlEngine::CppOwnership);
         m_engine.rootContext()->setContextProperty(QStringLiteral("testStore"), m_store);
         return m_store;
     }
