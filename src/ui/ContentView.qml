@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import QtQuick.Window
 // By name: on Qt 6.4 the implicit import of this folder does not bring in the module's C++
 // types (AppStore, Theme, ...), so every screen that uses them imports its own module.
@@ -28,14 +27,6 @@ Window {
     visible: true
     title: "Kylith"
     color: Theme.canvas
-
-    // A dock tap: another tab taps and switches; the selected tab does nothing.
-    function selectTab(tab) {
-        if (tab === store.selectedTab)
-            return
-        Ui.hapticTap()
-        store.selectedTab = tab
-    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -144,67 +135,12 @@ Window {
         Component { id: dynoScreen; DynoView { store: root.store } }
         Component { id: dragScreen; DragView { store: root.store } }
         Component { id: faultsScreen; FaultsView { store: root.store } }
+        // qmllint enable unqualified
 
         // ---- bottom tab dock
-        ColumnLayout {
+        TabDock {
             Layout.fillWidth: true
-            spacing: 0
-            Rectangle {
-                Layout.fillWidth: true
-                Layout.preferredHeight: 1
-                color: Theme.hairline
-            }
-            RowLayout {
-                id: dock
-                Layout.fillWidth: true
-                Layout.leftMargin: 6
-                Layout.rightMargin: 6
-                spacing: 0
-                Repeater {
-                    model: 6
-                    T.AbstractButton {
-                        id: cell
-                        required property int index
-                        readonly property bool selected: root.store.selectedTab === index
-                        readonly property color ink: selected ? Theme.inkPrimary : Theme.inkLow
-                        objectName: "tab" + index
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 1 // equal shares
-                        Layout.preferredHeight: 54
-                        contentItem: Item {
-                            Column {
-                                anchors.centerIn: parent
-                                spacing: 4
-                                Rectangle {
-                                    objectName: "indicator"
-                                    anchors.horizontalCenter: parent.horizontalCenter
-                                    width: 24
-                                    height: 2
-                                    color: !cell.selected ? "transparent"
-                                           : cell.index === AppStore.Tab.map || cell.index === AppStore.Tab.drag
-                                             ? Theme.redline : Theme.inkPrimary
-                                }
-                                Icon {
-                                    anchors.horizontalCenter: parent.horizontalCenter
-                                    height: 20
-                                    symbol: root.store.symbolOfTab(cell.index)
-                                    size: 16
-                                    color: cell.ink
-                                }
-                                Text {
-                                    objectName: "tabTitle"
-                                    anchors.horizontalCenter: parent.horizontalCenter
-                                    text: root.store.titleOfTab(cell.index)
-                                    font: Theme.system(10, cell.selected ? Font.DemiBold : Font.Medium)
-                                    color: cell.ink
-                                }
-                            }
-                        }
-                        onClicked: root.selectTab(index)
-                    }
-                }
-                // qmllint enable unqualified
-            }
+            store: root.store
         }
     }
 
@@ -218,15 +154,16 @@ Window {
         height: toastPill.height
         readonly property bool shown: root.store.activeToast !== null
         // The last toast stays drawn while the pill slides out.
-        property var lastToast: null
+        property toastMessage lastToast
+        function keepToast() {
+            if (root.store.activeToast !== null)
+                lastToast = root.store.activeToast
+        }
         Connections {
             target: root.store
-            function onActiveToastChanged() {
-                if (root.store.activeToast !== null)
-                    toastLayer.lastToast = root.store.activeToast
-            }
+            function onActiveToastChanged() { toastLayer.keepToast() }
         }
-        Component.onCompleted: lastToast = root.store.activeToast
+        Component.onCompleted: keepToast()
 
         KLDynamicPillToast {
             id: toastPill
@@ -271,8 +208,9 @@ Window {
         KLUpdateSheet {
             id: sheetContent
             anchors.fill: parent
-            info: root.store.update.availableUpdate
+            update: root.store.update
             onDismissRequested: sheetDrawer.close()
+            onDownloadRequested: function(url) { Qt.openUrlExternally(url) }
         }
     }
 }

@@ -8,24 +8,18 @@ import Kylith.Ui
 // on every change. No Save or Cancel: Done only closes the sheet.
 Rectangle {
     id: sheet
-    // The object that holds the profile (store.dyno).
-    required property var profile
+    // The feature that holds the profile (store.dyno).
+    required property KLDynoFeature profile
     // Numbers are shown and parsed in this locale (the user's; tests pass another).
     property var numberLocale: Qt.locale()
     signal dismissRequested()
 
-    readonly property var params: profile.dynoParams
+    readonly property dynoParams params: profile.dynoParams
 
     color: Theme.canvas
     implicitWidth: 430
     implicitHeight: 860
 
-    // One field, as typed: only text that parses to a finite number in the locale is stored.
-    function commitNumber(field, text) {
-        var value = Ui.parseLocaleNumber(text, numberLocale.name)
-        if (value !== null && value !== undefined)
-            profile.dynoParams[field] = value
-    }
     function reset() {
         profile.dynoParams = Ui.defaultDynoParams()
     }
@@ -115,101 +109,102 @@ Rectangle {
                     }
                 }
 
-                // Qt 6.4's qmllint takes the sheet's id inside a delegate for an unknown name.
-                // qmllint disable unqualified
                 KLGroupedSection {
                     Layout.fillWidth: true
                     title: "Display Units"
-                    Repeater {
-                        model: [
-                            { title: "Power Unit", field: "powerUnit",
-                              segments: [{ text: "CV (DIN)", value: "CV" }, { text: "HP (SAE)", value: "HP" }] },
-                            { title: "Torque Unit", field: "torqueUnit",
-                              segments: [{ text: "Nm", value: "Nm" }, { text: "lb-ft", value: "lb-ft" }] },
-                            { title: "Boost Unit", field: "boostUnit",
-                              segments: [{ text: "bar", value: "bar" }, { text: "psi", value: "psi" }] }
-                        ]
-                        KLFormRow {
-                            id: unitRow
-                            required property var modelData
-                            required property int index
-                            first: index === 0
-                            Text {
-                                text: unitRow.modelData.title
-                                font: Theme.system(15)
-                                color: Theme.inkPrimary
-                            }
-                            Item { Layout.fillWidth: true }
-                            KLSegmentedControl {
-                                objectName: unitRow.modelData.field
-                                Layout.preferredWidth: 170
-                                segments: unitRow.modelData.segments
-                                current: sheet.params[unitRow.modelData.field]
-                                onChosen: function(value) { sheet.profile.dynoParams[unitRow.modelData.field] = value }
-                            }
-                        }
+                    ProfileUnitRow {
+                        first: true
+                        title: "Power Unit"
+                        field: "powerUnit"
+                        segments: [{ text: "CV (DIN)", value: "CV" }, { text: "HP (SAE)", value: "HP" }]
+                        current: sheet.params.powerUnit
+                        onChosen: function(value) { sheet.profile.dynoParams.powerUnit = value }
+                    }
+                    ProfileUnitRow {
+                        title: "Torque Unit"
+                        field: "torqueUnit"
+                        segments: [{ text: "Nm", value: "Nm" }, { text: "lb-ft", value: "lb-ft" }]
+                        current: sheet.params.torqueUnit
+                        onChosen: function(value) { sheet.profile.dynoParams.torqueUnit = value }
+                    }
+                    ProfileUnitRow {
+                        title: "Boost Unit"
+                        field: "boostUnit"
+                        segments: [{ text: "bar", value: "bar" }, { text: "psi", value: "psi" }]
+                        current: sheet.params.boostUnit
+                        onChosen: function(value) { sheet.profile.dynoParams.boostUnit = value }
                     }
                 }
 
-                Repeater {
-                    model: [
-                        { title: "Physics Parameters (Curb + Driver Weight)", rows: [
-                            { label: "Vehicle Mass (kg)", field: "massKg", placeholder: "1990", digits: false },
-                            { label: "Drag Coefficient (Cd)", field: "cd", placeholder: "0.28", digits: false },
-                            { label: "Frontal Area (m²)", field: "frontalAreaM2", placeholder: "2.26", digits: false },
-                            { label: "Drivetrain Loss (%)", field: "drivetrainLossPct", placeholder: "13", digits: false },
-                            { label: "Rolling Resistance (Crr)", field: "crr", placeholder: "0.013", digits: false }] },
-                        { title: "RPM Window", rows: [
-                            { label: "Start RPM", field: "minRpm", placeholder: "1500", digits: true },
-                            { label: "End RPM", field: "maxRpm", placeholder: "4500", digits: true }] }
-                    ]
-                    KLGroupedSection {
-                        id: numberSection
-                        required property var modelData
-                        Layout.fillWidth: true
-                        title: modelData.title
-                        Repeater {
-                            model: numberSection.modelData.rows
-                            KLFormRow {
-                                id: numberRow
-                                required property var modelData
-                                required property int index
-                                first: index === 0
-                                Text {
-                                    Layout.fillWidth: true
-                                    text: numberRow.modelData.label
-                                    elide: Text.ElideRight
-                                    font: Theme.system(15)
-                                    color: Theme.inkPrimary
-                                }
-                                TextField {
-                                    id: numberField
-                                    objectName: numberRow.modelData.field
-                                    readonly property string shown: Ui.localeNumber(sheet.params[numberRow.modelData.field],
-                                                                                    sheet.numberLocale.name)
-                                    Layout.preferredWidth: 90
-                                    horizontalAlignment: TextInput.AlignRight
-                                    placeholderText: numberRow.modelData.placeholder
-                                    placeholderTextColor: Theme.inkLow
-                                    text: shown
-                                    inputMethodHints: numberRow.modelData.digits ? Qt.ImhDigitsOnly : Qt.ImhFormattedNumbersOnly
-                                    font: Theme.system(15)
-                                    color: Theme.inkPrimary
-                                    selectionColor: Theme.hudIce
-                                    rightPadding: 0
-                                    background: Item {}
-                                    // Committed by return or by leaving the field; what does not parse
-                                    // gives way to the stored value again.
-                                    onEditingFinished: {
-                                        sheet.commitNumber(numberRow.modelData.field, text)
-                                        text = Qt.binding(function() { return numberField.shown })
-                                    }
-                                }
-                            }
-                        }
+                KLGroupedSection {
+                    Layout.fillWidth: true
+                    title: "Physics Parameters (Curb + Driver Weight)"
+                    ProfileNumberRow {
+                        first: true
+                        label: "Vehicle Mass (kg)"
+                        field: "massKg"
+                        value: sheet.params.massKg
+                        placeholder: "1990"
+                        localeName: sheet.numberLocale.name
+                        onCommitted: function(value) { sheet.profile.dynoParams.massKg = value }
+                    }
+                    ProfileNumberRow {
+                        label: "Drag Coefficient (Cd)"
+                        field: "cd"
+                        value: sheet.params.cd
+                        placeholder: "0.28"
+                        localeName: sheet.numberLocale.name
+                        onCommitted: function(value) { sheet.profile.dynoParams.cd = value }
+                    }
+                    ProfileNumberRow {
+                        label: "Frontal Area (m²)"
+                        field: "frontalAreaM2"
+                        value: sheet.params.frontalAreaM2
+                        placeholder: "2.26"
+                        localeName: sheet.numberLocale.name
+                        onCommitted: function(value) { sheet.profile.dynoParams.frontalAreaM2 = value }
+                    }
+                    ProfileNumberRow {
+                        label: "Drivetrain Loss (%)"
+                        field: "drivetrainLossPct"
+                        value: sheet.params.drivetrainLossPct
+                        placeholder: "13"
+                        localeName: sheet.numberLocale.name
+                        onCommitted: function(value) { sheet.profile.dynoParams.drivetrainLossPct = value }
+                    }
+                    ProfileNumberRow {
+                        label: "Rolling Resistance (Crr)"
+                        field: "crr"
+                        value: sheet.params.crr
+                        placeholder: "0.013"
+                        localeName: sheet.numberLocale.name
+                        onCommitted: function(value) { sheet.profile.dynoParams.crr = value }
                     }
                 }
-                // qmllint enable unqualified
+
+                KLGroupedSection {
+                    Layout.fillWidth: true
+                    title: "RPM Window"
+                    ProfileNumberRow {
+                        first: true
+                        label: "Start RPM"
+                        field: "minRpm"
+                        value: sheet.params.minRpm
+                        placeholder: "1500"
+                        digits: true
+                        localeName: sheet.numberLocale.name
+                        onCommitted: function(value) { sheet.profile.dynoParams.minRpm = value }
+                    }
+                    ProfileNumberRow {
+                        label: "End RPM"
+                        field: "maxRpm"
+                        value: sheet.params.maxRpm
+                        placeholder: "4500"
+                        digits: true
+                        localeName: sheet.numberLocale.name
+                        onCommitted: function(value) { sheet.profile.dynoParams.maxRpm = value }
+                    }
+                }
             }
         }
     }

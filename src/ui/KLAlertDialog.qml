@@ -22,12 +22,7 @@ Dialog {
     padding: 18
     header: null
     footer: null
-    background: Rectangle {
-        radius: Theme.radiusMD
-        color: Theme.surfaceRaised
-        border.width: 1
-        border.color: Theme.hairline
-    }
+    background: KLCard { color: Theme.surfaceRaised }
     contentItem: ColumnLayout {
         spacing: 14
         Text {
@@ -64,7 +59,7 @@ Dialog {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
-                background: Rectangle { radius: Theme.radiusSM; color: Theme.surface; border.width: 1; border.color: Theme.hairline }
+                background: KLCard { radius: Theme.radiusSM }
             }
             KLPlainButton {
                 objectName: "alertAction"

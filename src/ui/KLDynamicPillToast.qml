@@ -7,10 +7,14 @@ import Kylith.Ui
 // what it is given; the shell decides when it appears and goes.
 Item {
     id: pill
-    // The toast shown (a toastMessage); null draws an empty pill.
-    property var toast: null
+    // The toast shown; the empty record (the default) draws an empty pill.
+    property toastMessage toast
     signal dismissRequested()
-    readonly property int tone: toast ? toast.tone : AppStore.Tone.info
+    readonly property int tone: toneOf(toast)
+
+    // Plain JavaScript on purpose: Qt 6.4's compiled bindings fail to read an enum property of a
+    // value type ("Type error").
+    function toneOf(message) { return message.tone }
 
     // Tone → symbol and tint, for the icon and the border.
     readonly property string symbol: tone === AppStore.Tone.ok ? "checkmark.circle.fill"
@@ -29,14 +33,13 @@ Item {
     implicitWidth: 400
     implicitHeight: card.height
 
-    Rectangle {
+    KLCard {
         id: card
         x: 18
         width: pill.width - 36
         height: row.implicitHeight + 20
         radius: 24
         color: Theme.surfaceRaised
-        border.width: 1
         border.color: Ui.withOpacity(pill.tint, 0.45)
 
         // Shadow: black at 0.55, blurred by 18, 8 down. Software rendering has no blur, so it is
@@ -93,7 +96,7 @@ Item {
                 Text {
                     id: title
                     Layout.fillWidth: true
-                    text: pill.toast ? pill.toast.title : ""
+                    text: pill.toast.title
                     textFormat: Text.PlainText
                     font: Theme.system(13, Font.DemiBold)
                     color: Theme.inkPrimary
@@ -103,7 +106,7 @@ Item {
                 Text {
                     id: detail
                     Layout.fillWidth: true
-                    text: pill.toast ? pill.toast.detail : ""
+                    text: pill.toast.detail
                     textFormat: Text.PlainText
                     font: Theme.system(11.5)
                     color: Theme.inkHigh

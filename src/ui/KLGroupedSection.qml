@@ -18,13 +18,9 @@ ColumnLayout {
         font: Theme.system(11, Font.DemiBold, 0.8)
         color: Theme.inkMedium
     }
-    Rectangle {
+    KLCard {
         Layout.fillWidth: true
         Layout.preferredHeight: body.implicitHeight
-        radius: Theme.radiusMD
-        color: Theme.surface
-        border.width: 1
-        border.color: Theme.hairline
         ColumnLayout {
             id: body
             anchors.left: parent.left

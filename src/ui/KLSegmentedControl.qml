@@ -5,7 +5,7 @@ import Kylith.Ui
 // The house segmented choice: equal segments on a surface track; the chosen one is filled with
 // the primary ink. `segments` is [{ text, value }]; a current value that matches no segment
 // shows none chosen. Choosing emits `chosen(value)`; the owner writes it.
-Rectangle {
+KLCard {
     id: control
     property var segments: []
     property var current
@@ -15,8 +15,6 @@ Rectangle {
     implicitWidth: 240
     radius: Theme.radiusSM
     color: Theme.surfaceRaised
-    border.width: 1
-    border.color: Theme.hairline
 
     RowLayout {
         anchors.fill: parent

@@ -7,13 +7,17 @@ import Kylith.Ui
 // Download. It changes no store state: Later asks the presenter to close it.
 Rectangle {
     id: sheet
-    // The release shown; null draws nothing.
-    property var info: null
-    // Hands a link to the system; replaced in tests.
-    property var openUrl: function(url) { Qt.openUrlExternally(url) }
+    // The release shown is the one on offer; without one the sheet draws nothing.
+    required property KLUpdateFeature update
+    readonly property bool offered: update.availableUpdate !== null
+    // A value type cannot be null: without an offer this is the empty record.
+    readonly property appUpdateInfo info: update.availableUpdate ?? noRelease
+    property appUpdateInfo noRelease
     signal dismissRequested()
+    // An https link with a host, for the presenter to hand to the system.
+    signal downloadRequested(string url)
 
-    readonly property bool mandatory: info !== null && info.mandatory === true
+    readonly property bool mandatory: offered && info.mandatory === true
     readonly property alias laterButton: later
     readonly property alias downloadButton: download
 
@@ -24,12 +28,14 @@ Rectangle {
     // Only an https link with a host goes to the system; anything else does nothing, like an
     // empty one.
     function startDownload() {
-        if (info !== null && Ui.isOpenableDownloadUrl(info.ios_url))
-            openUrl(info.ios_url)
+        if (offered && Ui.isOpenableDownloadUrl(info.ios_url))
+            downloadRequested(info.ios_url)
     }
+    // In plain JavaScript: qmllint 6.4 knows no type for the 64-bit build number.
+    function buildOf(release) { return release.build }
 
     ColumnLayout {
-        visible: sheet.info !== null
+        visible: sheet.offered
         anchors.fill: parent
         anchors.margins: 20
         spacing: 16
@@ -51,7 +57,7 @@ Rectangle {
                     objectName: "title"
                     Layout.fillWidth: true
                     elide: Text.ElideRight
-                    text: sheet.info ? "Update v" + sheet.info.version + " Available" : ""
+                    text: sheet.offered ? "Update v" + sheet.info.version + " Available" : ""
                     textFormat: Text.PlainText
                     font: Theme.system(20, Font.DemiBold)
                     color: Theme.inkPrimary
@@ -59,7 +65,7 @@ Rectangle {
             }
             KLCapsuleBadge {
                 objectName: "buildBadge"
-                text: sheet.info ? "BUILD " + Ui.truncated(sheet.info.build) : ""
+                text: sheet.offered ? "BUILD " + Ui.truncated(sheet.buildOf(sheet.info)) : ""
                 font: Theme.mono(10.5, Font.Bold)
                 tint: Theme.okGreen
                 horizontalPadding: 9
@@ -82,7 +88,7 @@ Rectangle {
             Text {
                 id: changelog
                 width: notes.width
-                text: sheet.info ? sheet.info.changelog : ""
+                text: sheet.info.changelog
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: Theme.system(13)
@@ -170,7 +176,7 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             width: Math.min(implicitWidth, download.width - parent.children[0].width - 8 - 16)
                             elide: Text.ElideRight
-                            text: sheet.info ? "Download v" + sheet.info.version + " (.ipa)" : ""
+                            text: sheet.offered ? "Download v" + sheet.info.version + " (.ipa)" : ""
                             textFormat: Text.PlainText
                             font: Theme.system(14.5, Font.DemiBold)
                             color: Theme.inkPrimary

@@ -10,12 +10,10 @@ Item {
     implicitWidth: 360
     implicitHeight: column.implicitHeight + 28
 
-    Rectangle {
+    KLCard {
         anchors.fill: parent
         radius: Theme.radiusXS
-        color: Theme.surface
         border.width: 0.75
-        border.color: Theme.hairline
     }
 
     ColumnLayout {

@@ -27,11 +27,15 @@ Item {
         Component { id: spyComponent; SignalSpy {} }
         Component { id: buttonComponent; KLPlainButton { width: 430; height: 200 } }
 
+        property AppStore store: null
+
         function initTestCase() {
             Ui.animationsEnabled = false
         }
+        function init() {
+            store = testAccess.freshStore()
+        }
 
-        // Every item under `item` with the object name, in tree order.
         // Colours as drawn: 8 bits a channel.
         function sameColour(a, b) {
             var x = Qt.color(a), y = Qt.color(b)
@@ -39,6 +43,7 @@ Item {
                    && Math.abs(x.a - y.a) < 0.003
         }
 
+        // Every item under `item` with the object name, in tree order.
         function named(item, name) {
             var found = []
             for (var i = 0; i < item.children.length; ++i) {
@@ -51,8 +56,8 @@ Item {
         }
 
         function pillFor(title, detail, tone) {
-            testStore.showToast(title, detail, tone)
-            return createTemporaryObject(pillComponent, container, { toast: testStore.activeToast })
+            store.showToast(title, detail, tone)
+            return createTemporaryObject(pillComponent, container, { toast: store.activeToast })
         }
 
         function test_toneShowsItsSymbolAndTint_data() {

@@ -16,31 +16,22 @@ Item {
         width: 430
         height: 900
 
-        property var view: null
+        property AppStore store: null
+        property ConnectView view: null
 
         Component {
             id: connectView
-            ConnectView { width: 430; height: 900; store: testStore }
+            ConnectView { width: 430; height: 900 }
         }
 
         function initTestCase() { Ui.animationsEnabled = false }
         function init() {
-            testAccess.setConnected(false)
-            testAccess.setConnecting(false)
-            testAccess.setCanBusVerified(false)
-            testAccess.setBluetoothReady(true)
-            testAccess.setScanning(false)
-            testAccess.setDevices([])
-            testAccess.setBatteryVolts(0)
-            testAccess.setAppliedMapSlot(0)
-            testAccess.setConnectedKind("DISCONNECTED")
-            testAccess.setAvailableUpdate(null)
-            testAccess.setCheckingUpdate(false)
-            testStore.connection.showAllBleDevices = false
-            testStore.update.showUpdateSheet = false
-            view = createTemporaryObject(connectView, root)
+            store = testAccess.freshStore()
+            // The fake central reports "powered on" once the event loop runs: after that, a
+            // case's own Bluetooth state stays.
+            tryVerify(function() { return store.connection.bluetoothReady })
+            view = createTemporaryObject(connectView, root, { store: store })
             verify(view)
-            testAccess.clearHaptics()
         }
 
         function sameColour(a, b) {
@@ -123,7 +114,7 @@ Item {
         }
         function test_ecuSlotColour(data) {
             testAccess.setAppliedMapSlot(data.slot)
-            compare(triptychValue(2).text, testStore.map.activeMapBadge)
+            compare(triptychValue(2).text, store.map.activeMapBadge)
             verify(sameColour(triptychValue(2).color, data.slot === 3 ? Theme.redline : Theme.inkPrimary))
         }
 
@@ -141,7 +132,7 @@ Item {
         }
         function test_visibleDevices(data) {
             testAccess.setDevices(data.devices)
-            testStore.connection.showAllBleDevices = data.all
+            store.connection.showAllBleDevices = data.all
             compare(one("filterText").text, data.all ? "All BLE" : "OBD Only")
             var names = visibleNamed("deviceName").map(function(t) { return t.text })
             compare(names, data.names)
@@ -192,9 +183,9 @@ Item {
             testAccess.setBluetoothReady(false)
             compare(one("bleHeader").trailing, "CHECK BT")
             tap(one("scanButton"))
-            compare(testStore.connection.isScanningBle, false)
+            compare(store.connection.isScanningBle, false)
             tap(one("filterButton"))
-            compare(testStore.connection.showAllBleDevices, true)
+            compare(store.connection.showAllBleDevices, true)
             compare(testAccess.haptics(), ["tap"])
             testAccess.setCheckingUpdate(true)
             tap(one("checkUpdatesButton"))
@@ -204,7 +195,7 @@ Item {
             tap(one("deviceRow"))
             tap(one("linkButton"))
             compare(testAccess.haptics(), ["tap"])
-            compare(testStore.activeToast, null) // neither operation ran
+            compare(store.activeToast, null) // neither operation ran
         }
 
         function test_updateBanner() {
@@ -213,7 +204,7 @@ Item {
             verify(one("updateBanner").visible)
             compare(one("bannerTitle").text, "Update v1.5.0 Available")
             tap(one("updateBanner"))
-            compare(testStore.update.showUpdateSheet, true)
+            compare(store.update.showUpdateSheet, true)
             compare(testAccess.haptics(), ["tap"])
             testAccess.setAvailableUpdate(null)
             verify(!one("updateBanner").visible)
@@ -234,21 +225,21 @@ Item {
         }
 
         function typeText(text) {
-                for (var i = 0; i < text.length; ++i)
-                    keyClick(text[i])
-            }
-            function test_wifiFieldsWriteTheStore() {
+            for (var i = 0; i < text.length; ++i)
+                keyClick(text[i])
+        }
+        function test_wifiFieldsWriteTheStore() {
             var host = one("hostField")
             tap(host)
             host.selectAll()
             keyClick(Qt.Key_Delete)
             typeText("127.0.0.1")
-            compare(testStore.connection.wifiHost, "127.0.0.1")
+            compare(store.connection.wifiHost, "127.0.0.1")
             var port = one("portField")
             tap(port)
             port.selectAll()
             typeText("3500x")
-            compare(testStore.connection.wifiPort, "3500x") // unfiltered: the store decides
+            compare(store.connection.wifiPort, "3500x") // unfiltered: the store decides
         }
     }
 }

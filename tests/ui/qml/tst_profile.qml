@@ -16,15 +16,15 @@ Item {
         width: 430
         height: 900
 
-        property var sheet: null
+        property AppStore store: null
+        property DynoParamsSheet sheet: null
 
         Component {
             id: sheetComponent
-            DynoParamsSheet { width: 430; height: 900; profile: testStore.dyno }
+            DynoParamsSheet { width: 430; height: 900 }
         }
         SignalSpy {
             id: saved
-            target: testStore.dyno
             signalName: "dynoParamsChanged"
         }
 
@@ -35,9 +35,10 @@ Item {
 
         function initTestCase() { Ui.animationsEnabled = false }
         function init() {
-            testStore.dyno.dynoParams = Ui.defaultDynoParams()
-            sheet = createTemporaryObject(sheetComponent, root)
+            store = testAccess.freshStore()
+            sheet = createTemporaryObject(sheetComponent, root, { profile: store.dyno })
             verify(sheet)
+            saved.target = store.dyno
             saved.clear()
         }
 
@@ -83,7 +84,7 @@ Item {
             sheet.numberLocale = Qt.locale(data.locale)
             var field = one(data.field)
             typeInto(field, data.text)
-            compare(testStore.dyno.dynoParams[data.field], data.stored)
+            compare(store.dyno.dynoParams[data.field], data.stored)
             compare(saved.count, data.saves)
             // The field shows the stored value again, in the locale.
             compare(field.text, Ui.localeNumber(data.stored, data.locale))
@@ -98,30 +99,30 @@ Item {
             keyClick(Qt.Key_Delete)
             saved.clear()
             typeText("Golf")
-            compare(testStore.dyno.dynoParams.vehicleName, "Golf")
+            compare(store.dyno.dynoParams.vehicleName, "Golf")
             compare(saved.count, 4) // a save per keystroke
             var petrol = named(one("engineType"), "segment")[1]
             mouseClick(petrol)
-            compare(testStore.dyno.dynoParams.engineType, "petrol")
+            compare(store.dyno.dynoParams.engineType, "petrol")
             verify(petrol.selected)
             mouseClick(named(one("torqueUnit"), "segment")[1])
-            compare(testStore.dyno.dynoParams.torqueUnit, "lb-ft")
+            compare(store.dyno.dynoParams.torqueUnit, "lb-ft")
             compare(saved.count, 6)
             // An upper-case value from an older profile matches no segment.
-            testStore.dyno.dynoParams.engineType = "DIESEL"
+            store.dyno.dynoParams.engineType = "DIESEL"
             verify(!named(one("engineType"), "segment")[0].selected)
             verify(!named(one("engineType"), "segment")[1].selected)
         }
 
         // Reset: all 15 fields, the three without a control too, in one assignment.
         function test_reset() {
-            testStore.dyno.dynoParams.rotationalInertia = 2.5
-            testStore.dyno.dynoParams.massKg = 1500
-            testStore.dyno.dynoParams.airDensity = 1.1
+            store.dyno.dynoParams.rotationalInertia = 2.5
+            store.dyno.dynoParams.massKg = 1500
+            store.dyno.dynoParams.airDensity = 1.1
             saved.clear()
             mouseClick(one("resetButton"))
             compare(saved.count, 1)
-            compare(testStore.dyno.dynoParams, Ui.defaultDynoParams())
+            compare(store.dyno.dynoParams, Ui.defaultDynoParams())
             compare(one("massKg").text, Ui.localeNumber(1990, sheet.numberLocale.name))
         }
 

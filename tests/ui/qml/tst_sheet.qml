@@ -23,12 +23,14 @@ Item {
         Component { id: sheetComponent; KLUpdateSheet { width: 430; height: 450 } }
         Component { id: spyComponent; SignalSpy {} }
 
+        property AppStore store: null
         property var opened: []
 
         function initTestCase() {
             Ui.animationsEnabled = false
         }
         function init() {
+            store = testAccess.freshStore()
             opened = []
         }
 
@@ -49,9 +51,11 @@ Item {
             }
             return found
         }
+        // The sheet over the store's offer: the release, or null for none.
         function sheetFor(info) {
-            var sheet = createTemporaryObject(sheetComponent, container, { info: info })
-            sheet.openUrl = function(url) { opened.push(url) }
+            testAccess.setAvailableUpdate(info)
+            var sheet = createTemporaryObject(sheetComponent, container, { update: store.update })
+            sheet.downloadRequested.connect(function(url) { opened.push(url) })
             return sheet
         }
 

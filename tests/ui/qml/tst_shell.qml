@@ -8,23 +8,24 @@ TestCase {
     name: "Shell"
     when: windowShown
 
-    property var shell: null
+    property AppStore store: null
+    property ContentView shell: null
 
-    function initTestCase() {
-        Ui.animationsEnabled = false
-        var component = Qt.createComponent("qrc:/Kylith/Ui/ContentView.qml")
-        compare(component.status, Component.Ready, component.errorString())
-        shell = component.createObject(null, { store: testStore })
+    Component {
+        id: shellComponent
+        ContentView {}
+    }
+
+    function initTestCase() { Ui.animationsEnabled = false }
+    function init() {
+        store = testAccess.freshStore()
+        shell = shellComponent.createObject(null, { store: store })
         verify(shell)
         waitForRendering(shell.contentItem)
     }
-    function cleanupTestCase() {
+    function cleanup() {
         shell.destroy()
-    }
-    function init() {
-        testStore.dismissToast()
-        testStore.selectedTab = AppStore.Tab.connect
-        testAccess.clearHaptics()
+        shell = null
     }
 
     // Colours as drawn: 8 bits a channel.
@@ -61,7 +62,6 @@ TestCase {
         compare(one("linkText").text, data.text)
         verify(sameColour(one("linkText").color, data.connected ? Theme.okGreen : Theme.inkLow))
         verify(sameColour(one("linkDot").color, data.connected ? Theme.okGreen : Theme.redline))
-        testAccess.setConnected(false)
     }
 
     function test_badgeColour_data() {
@@ -70,25 +70,23 @@ TestCase {
     function test_badgeColour(data) {
         testAccess.setAppliedMapSlot(data.slot)
         verify(sameColour(one("mapBadge").color, data.slot >= 3 ? Theme.redline : Theme.inkHigh))
-        compare(one("mapBadge").text, testStore.map.activeMapBadge)
-        testAccess.setAppliedMapSlot(0)
+        compare(one("mapBadge").text, store.map.activeMapBadge)
     }
 
     // The immobilizer badge stays on one line, shrinking rather than wrapping.
     function test_longBadgeStaysOnOneLine() {
         testAccess.setAppliedMapSlot(5)
-        compare(testStore.map.activeMapBadge, "🔒 MAP 5 · IMMO")
+        compare(store.map.activeMapBadge, "🔒 MAP 5 · IMMO")
         compare(one("mapBadge").lineCount, 1)
         verify(one("mapBadge").width >= 74)
-        testAccess.setAppliedMapSlot(0)
     }
 
     function test_dockTaps() {
         mouseClick(one("tab0"))
-        compare(testStore.selectedTab, AppStore.Tab.connect)
+        compare(store.selectedTab, AppStore.Tab.connect)
         compare(testAccess.haptics(), [])
         mouseClick(one("tab3"))
-        compare(testStore.selectedTab, AppStore.Tab.dyno)
+        compare(store.selectedTab, AppStore.Tab.dyno)
         compare(testAccess.haptics(), ["tap"])
         compare(shell.screen.item.objectName, "dynoView")
         var dyno = shell.screen.item
@@ -106,7 +104,7 @@ TestCase {
         return [0, 1, 2, 3, 4, 5].map(function(tab) { return { tag: "tab " + tab, tab: tab } })
     }
     function test_indicatorColour(data) {
-        testStore.selectedTab = data.tab
+        store.selectedTab = data.tab
         var indicators = named(shell.contentItem, "indicator")
         compare(indicators.length, 6)
         var red = data.tab === AppStore.Tab.map || data.tab === AppStore.Tab.drag
@@ -122,30 +120,29 @@ TestCase {
 
     function test_toastInPlaceAndClose() {
         verify(!shell.toastPill.visible)
-        testStore.showToast("Map Switch Confirmed", "MAP 3", AppStore.Tone.ok)
+        store.showToast("Map Switch Confirmed", "MAP 3", AppStore.Tone.ok)
         var pill = shell.toastPill
         verify(pill.visible)
         compare(pill.titleText.text, "Map Switch Confirmed")
-        testStore.showToast("Adapter Disconnected", "Link lost", AppStore.Tone.warn)
+        store.showToast("Adapter Disconnected", "Link lost", AppStore.Tone.warn)
         verify(shell.toastPill === pill) // the same pill, new content
         compare(pill.titleText.text, "Adapter Disconnected")
         verify(sameColour(pill.tint, Theme.warnAmber))
         mouseClick(pill.closeButton)
-        compare(testStore.activeToast, null)
+        compare(store.activeToast, null)
         verify(!shell.toastPill.visible)
         compare(testAccess.haptics(), []) // closing fires nothing of its own
     }
 
     function test_updateSheetFollowsTheFlag() {
         testAccess.setAvailableUpdate(testAccess.release("1.5.0", 150, "https://dl.kylith.example/a.ipa", "Notes", null))
-        testStore.update.showUpdateSheet = true
+        store.update.showUpdateSheet = true
         tryVerify(function() { return shell.updateSheet.opened })
         fuzzyCompare(shell.updateSheet.height, shell.height / 2, 1)
         var sheet = named(shell.updateSheet.contentItem, "buildBadge")[0]
         compare(sheet.text, "BUILD 150")
         mouseClick(shell.updateSheet.contentItem.children[0].laterButton)
         tryVerify(function() { return !shell.updateSheet.visible })
-        compare(testStore.update.showUpdateSheet, false)
-        testAccess.setAvailableUpdate(null)
+        compare(store.update.showUpdateSheet, false)
     }
 }
