@@ -57,10 +57,6 @@ struct KLFaultCodeForeign { Q_GADGET QML_FOREIGN(KLFaultCode) QML_VALUE_TYPE(fau
 struct KLVagModuleSpecForeign { Q_GADGET QML_FOREIGN(KLVagModuleSpec) QML_VALUE_TYPE(vagModuleSpec) };
 struct KLModuleScanResultForeign { Q_GADGET QML_FOREIGN(KLModuleScanResult) QML_VALUE_TYPE(moduleScanResult) };
 
-// The base of every list model a screen hands on (the store's lists, the views on them). Qt's
-// modules do not describe it to qmllint in this version, which then cannot tell that a store
-// list fits a `model` property.
-struct KLAbstractItemModelForeign { Q_GADGET QML_FOREIGN(QAbstractItemModel) QML_ANONYMOUS };
 
 // Objects the store hands out through its properties. They have QML names so that screens can
 // type what they hold (`readonly property KLLiveFeature live: store.live`) and qmllint checks

@@ -2,12 +2,10 @@
 
 #include "feedback/Haptics.h"
 #include "link/CFormat.h"
-#include "link/MapTypes.h"
 #include "store/BuildInfo.h"
 #include "store/DynoRecords.h"
 #include "store/UpdateFeature.h"
 
-#include <QAbstractItemModel>
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
@@ -132,35 +130,6 @@ QString KLUiSupport::truncated(double value)
         return QStringLiteral("—");
     const double whole = std::trunc(value);
     return klFormat("%.0f", whole == 0 ? 0.0 : whole); // no "-0"
-}
-
-QVariantMap KLUiSupport::mapSlot(int raw)
-{
-    const auto slot = KLMapSlots::fromRawValue(raw);
-    if (!slot)
-        return {};
-    return {{QStringLiteral("rawValue"), raw},
-            {QStringLiteral("code"), KLMapSlots::code(*slot)},
-            {QStringLiteral("shortCode"), KLMapSlots::shortCode(*slot)},
-            {QStringLiteral("title"), KLMapSlots::title(*slot)},
-            {QStringLiteral("specLine"), KLMapSlots::specLine(*slot)},
-            {QStringLiteral("stalkRpmTag"), KLMapSlots::stalkRpmTag(*slot)},
-            {QStringLiteral("udsDisplayFrame"), KLMapSlots::udsDisplayFrame(*slot)}};
-}
-
-QVariantList KLUiSupport::records(QAbstractItemModel *model, int limit, bool newestFirst)
-{
-    QVariantList out;
-    if (!model)
-        return out;
-    const int rows = model->rowCount();
-    const int n = limit > 0 ? qMin(limit, rows) : rows;
-    out.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        const int row = newestFirst ? rows - 1 - i : i;
-        out << model->data(model->index(row, 0), Qt::UserRole); // the whole record
-    }
-    return out;
 }
 
 QString KLUiSupport::localeNumber(double value, const QString &localeName)

@@ -7,8 +7,6 @@
 #include <QVariant>
 #include <QtQml/qqml.h>
 
-class QAbstractItemModel;
-
 // What screens need from C++ beyond the store and the theme: the one table from system symbol
 // names to Material Icons glyphs, numbers in C-style formats, the rule for download links, and
 // the switch that turns animations off (tests, screenshots).
@@ -37,11 +35,6 @@ public:
     Q_INVOKABLE static QString truncated(double value);
     // printf "%02X": a byte as two upper-case hexadecimal digits.
     Q_INVOKABLE static QString hexByte(int value);
-    // A calibration slot's texts (code, shortCode, title, specLine, stalkRpmTag, udsDisplayFrame)
-    // by its number; empty for a number that is no slot.
-    Q_INVOKABLE static QVariantMap mapSlot(int raw);
-    // The whole records of a store list, in order or newest first, at most `limit` (0: all).
-    Q_INVOKABLE static QVariantList records(QAbstractItemModel *model, int limit = 0, bool newestFirst = false);
     // The profile's figures are the one place that follows the user's locale: shown without
     // grouping, parsed with it; text that is no finite number gives null.
     Q_INVOKABLE static QString localeNumber(double value, const QString &localeName);

@@ -26,7 +26,7 @@ class KLQmlTestAccess : public QObject
 {
     Q_OBJECT
 public:
-    KLQmlTestAccess(QQmlEngine &engine, const QTemporaryDir &settings) : m_engine(engine), m_settings(settings)
+    explicit KLQmlTestAccess(const QTemporaryDir &settings) : m_settings(settings)
     {
         freshStore();
     }
@@ -47,7 +47,6 @@ public:
         m_store = m_stores.back().get();
         // Returned to QML without a parent, it would be the JavaScript collector's to delete.
         QQmlEngine::setObjectOwnership(m_store, QQmlEngine::CppOwnership);
-        m_engine.rootContext()->setContextProperty(QStringLiteral("testStore"), m_store);
         return m_store;
     }
 
@@ -315,7 +314,6 @@ public:
 private:
     using A = KLFeatureTestAccess;
     static inline int s_storeCount = 0;
-    QQmlEngine &m_engine;
     const QTemporaryDir &m_settings;
     std::vector<std::unique_ptr<KLAppStore>> m_stores;
     KLAppStore *m_store = nullptr;
@@ -335,7 +333,7 @@ public slots:
     {
         klAddUiImportPath(*engine);
         // The profile sheet saves on every edit: into files of this run, not the user's settings.
-        auto access = std::make_unique<KLQmlTestAccess>(*engine, m_settings);
+        auto access = std::make_unique<KLQmlTestAccess>(m_settings);
         engine->rootContext()->setContextProperty(QStringLiteral("testAccess"), access.get());
         // Kept until the end of the run: the engine of a test file may outlive its file.
         m_accesses.push_back(std::move(access));

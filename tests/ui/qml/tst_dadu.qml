@@ -82,7 +82,7 @@ Item {
         function test_badge_data() {
             return [
                 { tag: "no slot", slot: 0, cold: false, shown: "plainBadge", text: "UDS 31 01 FD 01..04" },
-                { tag: "slot title", slot: 2, cold: false, shown: "plainBadge", text: Ui.mapSlot(2).title },
+                { tag: "slot title", slot: 2, cold: false, shown: "plainBadge", text: "V4 + Ghost Cam" },
                 { tag: "cold cap", slot: 2, cold: true, shown: "coldBadge" },
                 { tag: "immo over cold", slot: 5, cold: true, shown: "immoBadge" },
             ]
