@@ -12,6 +12,7 @@
 #include "store/DynoCurve.h"
 #include "store/DynoFeature.h"
 #include "store/FaultsFeature.h"
+#include "store/Lifetime.h"
 #include "store/LiveFeature.h"
 #include "store/MapFeature.h"
 #include "store/PowerModel.h"
@@ -289,17 +290,17 @@ private:
     // faults
     enum class FaultWork { scan, clear };
     // Ends a scan or a clear whose raw-mode set-up got no prompt from the adapter at all.
-    QCoro::Task<> stopForSilentAdapter(KLVagCommands &commands, KLAdapterSession &session, FaultWork work);
+    QCoro::Task<> stopForSilentAdapter(KLVagCommands &commands, FaultWork work);
     // The scan's last restore of the engine set-up; the session (and the adapter) ends with it.
     QCoro::Task<> finishFaultScan(KLAdapterSession session);
     // The opening of a scan or a clear: sets `busy`, takes the adapter, empties the debug log and
-    // lets a poll request already under way finish. Nothing when the store went away meanwhile.
-    QCoro::Task<std::optional<KLAdapterSession>> beginFaultWork(KLBusyCounter &busy);
+    // lets a poll request already under way finish. An ended session when the store went away.
+    QCoro::Task<KLAdapterSession> beginFaultWork(KLBusyCounter &busy);
     // True once the link has ended under fault work; the progress line is cleared then.
-    bool faultWorkStopped(const KLVagCommands &commands, const KLAdapterSession &session);
+    bool faultWorkStopped(const KLVagCommands &commands);
 
-    // Set first in the destructor: a task resuming after that ends without touching the store.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Ended first in the destructor: a task resuming after that ends without touching the store.
+    KLLifetime m_lifetime;
 
     KLAppStoreEnvironment m_environment;
     std::shared_ptr<KLClock> m_clock;

@@ -76,9 +76,9 @@ void KLAppStore::connectWifi()
 QCoro::Task<> KLAppStore::completeConnect(QCoro::Task<KLConnectResult> connecting, KLTransportKind kind,
                                           QString failureTitle)
 {
-    const auto alive = m_alive;
+    const auto guard = m_lifetime.guard();
     const KLConnectResult result = co_await std::move(connecting);
-    if (!*alive)
+    if (!guard)
         co_return;
     if (!result.ok()) {
         m_connection.setIsConnecting(false);

@@ -72,20 +72,20 @@ bool KLAppStore::fastSampling() const
 
 QCoro::Task<> KLAppStore::pollLoop(KLCancelToken token, quint64 generation)
 {
-    const auto alive = m_alive;
+    const auto guard = m_lifetime.guard();
     // Not exclusive: the loop steps aside by itself, request by request, for sequences that are.
     KLAdapterSession session = co_await adapterSession(Exclusive::no);
-    if (!*alive)
+    if (!guard)
         co_return;
     QDateTime previousEnd = m_clock->now();
     PollProgress progress;
-    while (*alive && !token.isCancelled() && m_connection.isConnected()) {
+    while (guard && !token.isCancelled() && m_connection.isConnected()) {
         if (pausePollingForExclusiveCmd()) {
             co_await klSleep(*m_clock, pollPauseMs, token);
             continue;
         }
         const RoundEnd end = co_await pollRound(session, progress, fastSampling());
-        if (end == RoundEnd::linkEnded || !*alive)
+        if (!guard || end == RoundEnd::linkEnded)
             break;
         const QDateTime now = m_clock->now();
         m_live.setPollHz(1.0 / std::max(double(previousEnd.msecsTo(now)) / 1000.0, 0.01));
@@ -94,7 +94,7 @@ QCoro::Task<> KLAppStore::pollLoop(KLCancelToken token, quint64 generation)
     }
     // A stop followed at once by a start leaves this loop ending after the new one began: only
     // the newest loop may mark polling stopped.
-    if (*alive && generation == m_pollGeneration) {
+    if (guard && generation == m_pollGeneration) {
         m_live.setIsLivePolling(false);
         m_pollTask.reset();
     }

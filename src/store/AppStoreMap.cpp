@@ -98,8 +98,9 @@ QCoro::Task<> KLAppStore::readActiveMap(KLAdapterSession &session, bool silent)
 {
     // A link that ends under the read reads as an empty answer: the read still reports, so the
     // user sees why no map was read.
+    const auto guard = m_lifetime.guard();
     const auto firstRaw = co_await session.ask(QString(P::cmdReadActiveMap), 1.6, true);
-    if (!session.storeAlive())
+    if (!guard)
         co_return;
     const KLReadMapOutcome first = P::decodeReadActiveMap(firstRaw.value_or(QString()));
     std::optional<KLReadMapOutcome> applied;
@@ -107,7 +108,7 @@ QCoro::Task<> KLAppStore::readActiveMap(KLAdapterSession &session, bool silent)
         applied = first;
     } else {
         const auto secondRaw = co_await session.ask(QString(P::cmdPollFd02Map), 1.6, true);
-        if (!session.storeAlive())
+        if (!guard)
             co_return;
         if (const KLReadMapOutcome second = P::decodeReadActiveMap(secondRaw.value_or(QString())); second.patchInstalled) {
             m_map.setUsesFd02SubCmd(true);
@@ -206,9 +207,10 @@ QCoro::Task<> KLAppStore::selectMap(KLMapSlot slot)
         showToast(QStringLiteral("IMMO Lock Blocked"), QStringLiteral("Stop engine (0 RPM) to arm IMMO"), Tone::warn);
         co_return;
     }
+    const auto guard = m_lifetime.guard();
     KLAdapterSession session = co_await adapterSession(Exclusive::yes);
     const LiveReading live = co_await readRpmAndSpeed(session, 1.0, true);
-    if (!session.storeAlive())
+    if (!guard)
         co_return;
 
     if (live.rpm && *live.rpm == 0 && (!live.speedKmh || *live.speedKmh == 0) && m_drag.gpsSpeedKmh() < 1) {
@@ -265,8 +267,9 @@ QCoro::Task<> KLAppStore::executeMapRoutine(KLAdapterSession &session, int slotV
             m_map.setUsesFd02SubCmd(true);
     };
 
+    const auto guard = m_lifetime.guard();
     std::optional<QString> raw = co_await session.ask(cmd, 2.0, true);
-    if (!session.storeAlive())
+    if (!guard)
         co_return;
     KLMapSwitchOutcome outcome = decode(raw, cmd);
     if (!outcome.success && (outcome.nrc == 0x7E || outcome.nrc == 0x7F)) {
@@ -274,14 +277,14 @@ QCoro::Task<> KLAppStore::executeMapRoutine(KLAdapterSession &session, int slotV
         if (co_await session.ask(QString(P::cmdExtendedSession), 1.2, true))
             if ((raw = co_await session.ask(cmd, 2.0, true)))
                 outcome = decode(raw, cmd);
-        if (!session.storeAlive())
+        if (!guard)
             co_return;
     }
     if (outcome.success) {
         learnForm(cmd);
     } else if (!outcome.isRpmLockRejected() && fallbackCmd && *fallbackCmd != cmd) {
         raw = co_await session.ask(*fallbackCmd, 2.0, true);
-        if (!session.storeAlive())
+        if (!guard)
             co_return;
         if (const KLMapSwitchOutcome fallback = decode(raw, *fallbackCmd);
             fallback.success || fallback.isRpmLockRejected()) {
@@ -299,7 +302,7 @@ QCoro::Task<> KLAppStore::executeMapRoutine(KLAdapterSession &session, int slotV
     } else if (outcome.success) {
         const QString readBack = QString(m_map.usesFd02SubCmd() ? P::cmdPollFd02Map : P::cmdReadActiveMap);
         raw = co_await session.ask(readBack, 1.2, false);
-        if (!session.storeAlive())
+        if (!guard)
             co_return;
         if (const KLReadMapOutcome read = P::decodeReadActiveMap(raw.value_or(QString())); read.patchInstalled) {
             m_map.setMapStatusFlags(int(read.flags));
