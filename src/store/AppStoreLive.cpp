@@ -229,10 +229,7 @@ void KLAppStore::applyPolledMapStatus(const KLReadMapOutcome &outcome)
     if (outcome.activeMap)
         m_map.setAppliedMapSlot(outcome.activeMap);
     m_map.setControlSource(outcome.controlSource);
-    m_map.setMapStatusFlags(int(outcome.flags));
-    m_map.setColdEngineCapped(outcome.flags & KLMapFlag::coldCapped);
-    m_map.setEepromPersisted(outcome.flags & KLMapFlag::eepromPersisted);
-    m_map.setImmoLockedFlag((outcome.flags & KLMapFlag::immoArmed) || outcome.activeMap == 5);
+    m_map.publishStatusFlags(outcome.flags, outcome.activeMap);
 }
 
 // ---- speed, pedal, power ---------------------------------------------------------------------

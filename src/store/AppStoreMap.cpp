@@ -9,11 +9,12 @@ namespace P = KLObdProtocol;
 using Tone = KLToastMessage::Tone;
 
 namespace {
-// The FD02 routine form carries the slot after the FD 02 bytes. The select form of MAP 2,
-// "3101FD02", shares the prefix but is not that form.
-bool isFd02Form(const QString &cmd)
+// Whether a routine request for the slot was sent in the FD02 form, whose answer carries the slot
+// after the FD 02 bytes. The select form of MAP 2 shares that prefix but is not the form.
+bool isFd02Form(int slotValue, const QString &sent)
 {
-    return cmd.startsWith(QLatin1String("3101FD02")) && cmd.size() > 8;
+    const auto slot = KLMapSlots::fromRawValue(slotValue);
+    return slot && sent == KLMapSlots::udsFd02Command(*slot);
 }
 } // namespace
 
@@ -57,10 +58,7 @@ void KLAppStore::applyReadOutcome(const KLReadMapOutcome &outcome, bool patch)
     if (outcome.activeMap)
         m_map.setAppliedMapSlot(outcome.activeMap);
     m_map.setControlSource(outcome.controlSource);
-    m_map.setMapStatusFlags(int(outcome.flags));
-    m_map.setColdEngineCapped(patch && (outcome.flags & KLMapFlag::coldCapped));
-    m_map.setEepromPersisted(patch && (outcome.flags & KLMapFlag::eepromPersisted));
-    m_map.setImmoLockedFlag(patch && ((outcome.flags & KLMapFlag::immoArmed) || outcome.activeMap == 5));
+    m_map.publishStatusFlags(outcome.flags, outcome.activeMap, patch);
     m_map.setMapStatusText(KLTextLimits::clip(outcome.summary));
     m_map.setMapLastRawFrame(KLTextLimits::clip(outcome.rawHex));
 }
@@ -72,12 +70,8 @@ void KLAppStore::publishSwitchOutcome(const KLMapSwitchOutcome &outcome)
         m_map.setAppliedMapSlot(outcome.appliedMap);
     m_map.setControlSource(outcome.controlSource);
     // A zero flags byte says nothing about the flags: they keep what was known.
-    if (outcome.flags != 0) {
-        m_map.setMapStatusFlags(int(outcome.flags));
-        m_map.setColdEngineCapped(outcome.isColdCapped());
-        m_map.setEepromPersisted(outcome.isEepromPersisted());
-        m_map.setImmoLockedFlag(outcome.isImmoLocked());
-    }
+    if (outcome.flags != 0)
+        m_map.publishStatusFlags(outcome.flags, outcome.appliedMap);
     m_map.setMapStatusText(KLTextLimits::clip(outcome.summary));
     m_map.setMapLastRawFrame(KLTextLimits::clip(outcome.rawHex));
 }
@@ -260,10 +254,10 @@ QCoro::Task<> KLAppStore::executeMapRoutine(KLAdapterSession &session, int slotV
                                             std::optional<QString> fallbackCmd)
 {
     auto decode = [slotValue](const std::optional<QString> &raw, const QString &sent) {
-        return P::decodeMapSwitch(slotValue, raw.value_or(QString()), isFd02Form(sent));
+        return P::decodeMapSwitch(slotValue, raw.value_or(QString()), isFd02Form(slotValue, sent));
     };
-    auto learnForm = [this](const QString &sent) {
-        if (isFd02Form(sent))
+    auto learnForm = [this, slotValue](const QString &sent) {
+        if (isFd02Form(slotValue, sent))
             m_map.setUsesFd02SubCmd(true);
     };
 
@@ -305,10 +299,7 @@ QCoro::Task<> KLAppStore::executeMapRoutine(KLAdapterSession &session, int slotV
         if (!guard)
             co_return;
         if (const KLReadMapOutcome read = P::decodeReadActiveMap(raw.value_or(QString())); read.patchInstalled) {
-            m_map.setMapStatusFlags(int(read.flags));
-            m_map.setColdEngineCapped(read.flags & KLMapFlag::coldCapped);
-            m_map.setEepromPersisted(read.flags & KLMapFlag::eepromPersisted);
-            m_map.setImmoLockedFlag((read.flags & KLMapFlag::immoArmed) || read.activeMap == 5);
+            m_map.publishStatusFlags(read.flags, read.activeMap);
             if (read.activeMap)
                 m_map.setAppliedMapSlot(read.activeMap);
         }
