@@ -165,15 +165,9 @@ void KLAppStore::startStartupWork()
 void KLAppStore::handleDisconnect(const QString &reason)
 {
     stopLivePolling();
-    m_connection.setIsConnected(false);
+    m_connection.markLinkEnded();
     m_connection.setIsConnecting(false);
-    m_connection.setConnectedKind(KLTransportKind::none);
-    m_connection.setConnectedName(QString());
-    m_connection.setCanBusVerified(false);
-    m_live.setLastValidRpmTime(QDateTime());
-    m_live.setLastValidSpeedTime(QDateTime());
-    m_live.setRpm(0);
-    m_live.setSpeedKmh(0);
+    m_live.forgetReadings();
     showToast(QStringLiteral("Adapter Disconnected"), reason, KLToastMessage::Tone::warn);
 }
 

@@ -55,22 +55,7 @@ const QString middleDot = QStringLiteral(" \u00B7 ");
 void KLAppStore::toggleModuleSelection(int dest)
 {
     KLHaptics::tap();
-    QList<int> selected = m_faults.selectedModuleDests();
-    if (selected.contains(dest)) {
-        if (selected.size() == 1)
-            return;
-        selected.removeAll(dest);
-    } else {
-        if (!KLVagModuleSpec::byDest(quint8(dest)))
-            return;
-        selected << dest;
-    }
-    // Kept in scan order.
-    QList<int> ordered;
-    for (const KLVagModuleSpec &m : KLVagModuleSpec::coreModules())
-        if (selected.contains(m.dest))
-            ordered << m.dest;
-    m_faults.setSelectedModuleDests(ordered);
+    m_faults.toggleModuleSelection(dest);
 }
 
 QCoro::Task<KLAdapterSession> KLAppStore::beginFaultWork(KLBusyCounter &busy)
