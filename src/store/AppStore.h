@@ -181,7 +181,8 @@ signals:
     void pausePollingForExclusiveCmdChanged();
 
 private:
-    // Tests drive the poll loop's sample steps directly, with times of their choosing.
+    // Tests drive the poll loop's sample steps directly, with times of their choosing, and drop
+    // the link without one.
     friend struct KLStoreTestAccess;
 
     // Whether a sequence must own the adapter (the connection set-up, map and fault work) or only
