@@ -204,7 +204,7 @@ void KLAppStore::applyPolledMapStatus(const KLReadMapOutcome &outcome)
     m_map.publishStatusFlags(outcome.flags, outcome.activeMap);
 }
 
-// ---- each speed --------------------------------------------------------------------------------
+// ---- each speed ------------------------------------------------------------------------------
 
 void KLAppStore::speedStep(double speedKmh)
 {
