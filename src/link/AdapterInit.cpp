@@ -70,7 +70,7 @@ QCoro::Task<KLAdapterInitResult> KLVciTransport::runAdapterInitSequence()
     m_adapterBanner = result.banner;
     m_stnVersion = result.stn;
 
-    const QString volts = co_await sendCommand(QStringLiteral("ATRV"), 1.0, true, generation);
+    const QString volts = co_await sendCommand(QString(KLObdProtocol::cmdBatteryVoltage), 1.0, true, generation);
     if (ended())
         co_return result;
     result.voltage = KLObdProtocol::decodeBatteryVoltage(volts);

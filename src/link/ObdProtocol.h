@@ -29,6 +29,14 @@ inline constexpr QLatin1StringView cmdRpm{"010C"};
 inline constexpr QLatin1StringView cmdSpeed{"010D"};
 inline constexpr QLatin1StringView cmdBaro{"0133"};
 inline constexpr QLatin1StringView cmdManifoldPressure{"010B"};
+inline constexpr QLatin1StringView cmdMaf{"0110"};
+inline constexpr QLatin1StringView cmdEngineLoad{"0104"};
+inline constexpr QLatin1StringView cmdRailPressure{"0123"};
+inline constexpr QLatin1StringView cmdPedalPositionD{"0149"};
+inline constexpr QLatin1StringView cmdThrottle{"0111"};
+inline constexpr QLatin1StringView cmdActualTorque{"0162"};
+inline constexpr QLatin1StringView cmdCoolant{"0105"};
+inline constexpr QLatin1StringView cmdIntakeAir{"010F"};
 inline constexpr QLatin1StringView cmdReferenceTorque{"0163"};
 inline constexpr QLatin1StringView cmdEcuPartNumber{"22F187"};
 inline constexpr QLatin1StringView cmdEcuSwVersion{"22F189"};
@@ -41,6 +49,8 @@ inline constexpr QLatin1StringView cmdReadDtcUds{"1902FF"};
 inline constexpr QLatin1StringView cmdReadDtcUdsAlt{"190209"};
 inline constexpr QLatin1StringView cmdClearObdDtc{"04"};
 inline constexpr QLatin1StringView cmdClearUdsDtc{"14FFFFFF"};
+// The adapter's own reading of its supply voltage.
+inline constexpr QLatin1StringView cmdBatteryVoltage{"ATRV"};
 
 // ---- answer text ----
 

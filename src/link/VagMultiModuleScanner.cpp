@@ -84,6 +84,11 @@ const Bytes kwpReadDtcAll{0x18, 0x00, 0xFF, 0x00};
 const Bytes kwpClearGroup{0x14, 0xFF, 0x00}; // ClearDiagnosticInformation, group FF00
 const Bytes kwpClearAll{0x14, 0xFF, 0xFF};
 
+// TP 2.0 channel frames: our parameters (block size 15 and the timings), the channel test, the end.
+constexpr QLatin1StringView tp20Parameters{"A00F8AFF32FF"};
+constexpr QLatin1StringView tp20ChannelTest{"A3"};
+constexpr QLatin1StringView tp20Disconnect{"A8"};
+
 bool startsWith(const Bytes &payload, quint8 sid)
 {
     return !payload.isEmpty() && payload.first() == sid;
@@ -103,7 +108,7 @@ KLVagMultiModuleScanner::openTp20Channel(KLVagCommands &commands, KLVagModuleSpe
     Channel channel{klFormat("%03X", ids->testerTxId), ids->ecuRxId};
     co_await commands.send(QString::fromLatin1("ATSH") + channel.testerTxHex, 0.4, false);
     co_await commands.send(klFormat("ATCRA%03X", channel.ecuRxId), 0.4, false);
-    co_await commands.sendFrame(QString::fromLatin1("A00F8AFF32FF"), 0.45, true, channel.ecuRxId);
+    co_await commands.sendFrame(QString(tp20Parameters), 0.45, true, channel.ecuRxId);
     co_return channel;
 }
 
@@ -159,7 +164,7 @@ QCoro::Task<Bytes> KLVagMultiModuleScanner::tp20ExchangeKwp(KLVagCommands &comma
                 if (payload.size() > 2 && payload[0] == 0x7F && payload[2] == 0x78) {
                     payload.clear();
                     expectedLength = -1;
-                    answer = co_await commands.sendFrame(QString::fromLatin1("A3"), 1.0, true, ecuRxId);
+                    answer = co_await commands.sendFrame(QString(tp20ChannelTest), 1.0, true, ecuRxId);
                 } else {
                     break;
                 }
@@ -169,7 +174,7 @@ QCoro::Task<Bytes> KLVagMultiModuleScanner::tp20ExchangeKwp(KLVagCommands &comma
         } else if (gotData || previousRounds > 0) {
             break;
         } else {
-            answer = co_await commands.sendFrame(QString::fromLatin1("A3"), timeout, true, ecuRxId);
+            answer = co_await commands.sendFrame(QString(tp20ChannelTest), timeout, true, ecuRxId);
         }
 
         if (rounds >= 13)
@@ -222,7 +227,7 @@ QCoro::Task<KLVagMultiModuleScanner::ModuleScan> KLVagMultiModuleScanner::scanMo
         if (!startsWith(answer, 0x58))
             answer = co_await tp20ExchangeKwp(commands, channel->testerTxHex, channel->ecuRxId, seq,
                                               kwpReadDtcAll, 0.95);
-        co_await commands.sendFrame(QString::fromLatin1("A8"), 0.25, false, channel->ecuRxId);
+        co_await commands.sendFrame(QString(tp20Disconnect), 0.25, false, channel->ecuRxId);
         scan.faults = T::decodeKwp58Dtcs(answer, module);
         scan.gotFaultAnswer = startsWith(answer, 0x58);
         r.online = true;
@@ -232,11 +237,11 @@ QCoro::Task<KLVagMultiModuleScanner::ModuleScan> KLVagMultiModuleScanner::scanMo
     }
 
     co_await udsHeaders(commands, module);
-    const Bytes session = P::extractIsoTpPayload(co_await commands.send(QString::fromLatin1("1003"), 0.55, true), module.udsRx);
-    QString raw = co_await commands.send(QString::fromLatin1("1902FF"), 0.95, true);
+    const Bytes session = P::extractIsoTpPayload(co_await commands.send(QString(P::cmdExtendedSession), 0.55, true), module.udsRx);
+    QString raw = co_await commands.send(QString(P::cmdReadDtcUds), 0.95, true);
     bool answered = startsWith(P::extractIsoTpPayload(raw, module.udsRx), 0x59);
     if (!answered) {
-        raw = co_await commands.send(QString::fromLatin1("190209"), 0.95, true);
+        raw = co_await commands.send(QString(P::cmdReadDtcUdsAlt), 0.95, true);
         answered = startsWith(P::extractIsoTpPayload(raw, module.udsRx), 0x59);
         if (!answered && !startsWith(session, 0x50))
             co_return scan; // offline
@@ -265,7 +270,7 @@ QCoro::Task<KLVagMultiModuleScanner::ModuleClear> KLVagMultiModuleScanner::clear
         if (!startsWith(answer, 0x54))
             answer = co_await tp20ExchangeKwp(commands, channel->testerTxHex, channel->ecuRxId, seq,
                                               kwpClearAll, 1.0);
-        co_await commands.sendFrame(QString::fromLatin1("A8"), 0.25, false, channel->ecuRxId);
+        co_await commands.sendFrame(QString(tp20Disconnect), 0.25, false, channel->ecuRxId);
         if (startsWith(answer, 0x54))
             co_return ModuleClear{true, true, QString::fromLatin1("TP 2.0 54 OK")};
         if (answer.size() > 2 && answer[0] == 0x7F)
@@ -274,8 +279,8 @@ QCoro::Task<KLVagMultiModuleScanner::ModuleClear> KLVagMultiModuleScanner::clear
     }
 
     co_await udsHeaders(commands, module);
-    co_await commands.send(QString::fromLatin1("1003"), 0.55, true);
-    const Bytes answer = P::extractIsoTpPayload(co_await commands.send(QString::fromLatin1("14FFFFFF"), 1.1, true), module.udsRx);
+    co_await commands.send(QString(P::cmdExtendedSession), 0.55, true);
+    const Bytes answer = P::extractIsoTpPayload(co_await commands.send(QString(P::cmdClearUdsDtc), 1.1, true), module.udsRx);
     if (startsWith(answer, 0x54))
         co_return ModuleClear{true, true, QString::fromLatin1("UDS 54 OK")};
     if (answer.size() > 2 && answer[0] == 0x7F)

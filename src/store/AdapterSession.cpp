@@ -2,9 +2,9 @@
 
 #include "link/VciTransport.h"
 
-KLAdapterSession::KLAdapterSession(KLVciTransport *transport, std::shared_ptr<bool> storeAlive,
-                                   quint64 linkGeneration, KLAdapterLease::Guard lease)
-    : m_transport(transport), m_alive(std::move(storeAlive)), m_generation(linkGeneration), m_lease(std::move(lease))
+KLAdapterSession::KLAdapterSession(KLVciTransport *transport, KLLifetime::Guard store, quint64 linkGeneration,
+                                   KLAdapterLease::Guard lease)
+    : m_transport(transport), m_store(std::move(store)), m_generation(linkGeneration), m_lease(std::move(lease))
 {
 }
 
@@ -13,7 +13,7 @@ KLAdapterSession &KLAdapterSession::operator=(KLAdapterSession &&other) noexcept
     if (this != &other) {
         end();
         m_transport = std::exchange(other.m_transport, nullptr);
-        m_alive = std::move(other.m_alive);
+        m_store = std::move(other.m_store);
         m_generation = other.m_generation;
         m_lease = std::move(other.m_lease);
         m_holds = std::move(other.m_holds);
@@ -28,7 +28,7 @@ KLAdapterSession::~KLAdapterSession()
 
 bool KLAdapterSession::isLive() const
 {
-    return storeAlive() && m_transport && m_transport->linkGeneration() == m_generation;
+    return m_store && m_transport && m_transport->linkGeneration() == m_generation;
 }
 
 QCoro::Task<std::optional<QString>> KLAdapterSession::ask(QString command, double timeoutSeconds, bool logTraffic)

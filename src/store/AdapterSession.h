@@ -2,18 +2,18 @@
 #include "link/AnswerRule.h"
 #include "store/AdapterLease.h"
 #include "store/BusyCounter.h"
+#include "store/Lifetime.h"
 
 #include <QString>
 #include <QCoroTask>
 
-#include <memory>
 #include <optional>
 #include <vector>
 
 class KLVciTransport;
 
 // One command sequence's hold on the adapter: the lease (for sequences that must not interleave
-// with others), the busy flags it counts in, the store's liveness and the link it started on.
+// with others), the busy flags it counts in, the store's lifetime guard and the link it started on.
 //
 //     auto session = co_await adapterSession(Exclusive::yes);
 //     const auto answer = co_await session.ask(cmd, 1.2, true);
@@ -25,14 +25,12 @@ class KLAdapterSession
 {
 public:
     KLAdapterSession() = default; // an ended session
-    KLAdapterSession(KLVciTransport *transport, std::shared_ptr<bool> storeAlive, quint64 linkGeneration,
+    KLAdapterSession(KLVciTransport *transport, KLLifetime::Guard store, quint64 linkGeneration,
                      KLAdapterLease::Guard lease = {});
     KLAdapterSession(KLAdapterSession &&) noexcept = default;
     KLAdapterSession &operator=(KLAdapterSession &&) noexcept;
     ~KLAdapterSession();
 
-    // The store still exists.
-    bool storeAlive() const { return m_alive && *m_alive; }
     // The store still exists and the link the session started on has not ended.
     bool isLive() const;
 
@@ -52,8 +50,8 @@ private:
     // Hands the adapter on and clears the busy flags; the session is ended afterwards.
     void end();
 
-    KLVciTransport *m_transport = nullptr; // owned by the store: valid while it is alive
-    std::shared_ptr<bool> m_alive;
+    KLVciTransport *m_transport = nullptr; // owned by the store: valid while it lives
+    KLLifetime::Guard m_store;
     quint64 m_generation = 0;
     KLAdapterLease::Guard m_lease;
     std::vector<KLBusyCounter::Hold> m_holds;

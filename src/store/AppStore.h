@@ -8,13 +8,11 @@
 #include "store/Clock.h"
 #include "store/ConnectionFeature.h"
 #include "store/DragFeature.h"
-#include "store/DragTimer.h"
-#include "store/DynoCurve.h"
 #include "store/DynoFeature.h"
 #include "store/FaultsFeature.h"
+#include "store/Lifetime.h"
 #include "store/LiveFeature.h"
 #include "store/MapFeature.h"
-#include "store/PowerModel.h"
 #include "store/UpdateFeature.h"
 #include "feedback/Haptics.h"
 #include "feedback/ToastMessage.h"
@@ -27,7 +25,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class KLBleCentral;
 class KLLocationPermission;
@@ -56,9 +53,11 @@ struct KLAppStoreEnvironment {
     std::function<std::unique_ptr<KLLocationPermission>(bool hasPositionSource)> locationPermission;
 };
 
-// The one store: all application state and logic, on the main thread. The state is published
-// through one feature object per area (store.connection, store.map, ...), which only the store
-// writes; screens read those, call the store's operations and set a few fields directly.
+// The one store, on the main thread: the adapter, its lease, the sequences that span features,
+// the toasts and the stored records. The state is published through one feature object per area
+// (store.connection, store.map, ...), which also keeps the working state behind what it publishes
+// and the steps that use only that; the store calls those steps with what they need from
+// elsewhere. Screens read the features, call the store's operations and set a few fields directly.
 class KLAppStore : public QObject
 {
     Q_OBJECT
@@ -141,8 +140,6 @@ public:
     static constexpr qint64 pollPauseMs = 120; // looking again while another sequence owns the adapter
     Q_INVOKABLE void toggleLivePolling();
     Q_INVOKABLE void startLivePolling();
-    // The pedal in percent of its learnt travel (PID 49) or as read (PID 11).
-    void updateNormalizedPedal(double rawPct, bool isPid49);
 
     // ---- road dyno ----
     Q_INVOKABLE void armDynoPull();
@@ -162,8 +159,6 @@ public:
     Q_INVOKABLE void setDragSource(const QString &raw);
     Q_INVOKABLE void setRollingStartKmh(double kmh);
     Q_INVOKABLE void setRollingEndKmh(double kmh);
-    // How recent a sample of the chosen source must be to vouch for a standstill at arming.
-    static constexpr qint64 dragStandstillFreshMs = 1500;
     // ---- records ----
     // Publishes the profile and saves it; every edit of a screen comes through here.
     void setDynoParams(const KLDynoParams &params);
@@ -186,7 +181,8 @@ signals:
     void pausePollingForExclusiveCmdChanged();
 
 private:
-    // Tests drive the poll loop's sample steps directly, with times of their choosing.
+    // Tests drive the poll loop's sample steps directly, with times of their choosing, and drop
+    // the link without one.
     friend struct KLStoreTestAccess;
 
     // Whether a sequence must own the adapter (the connection set-up, map and fault work) or only
@@ -219,11 +215,10 @@ private:
     };
     QCoro::Task<RoundEnd> pollRound(KLAdapterSession &session, PollProgress &progress, bool isShort);
     bool fastSampling() const;
+    // Each decoded OBD speed: the gear and the velocity window, the power model, then the road
+    // dyno and the drag timer.
     void speedStep(double speedKmh);
-    void learnBaroFromMap(double mapKpa);
     void applyPolledMapStatus(const KLReadMapOutcome &outcome);
-    void recomputeLivePowerAndTorque();
-    // Each decoded OBD speed, for the road dyno and then the drag timer.
     void dynoSampleStep(const QDateTime &t, double speedKmh, double rpm);
     void dragObdSampleStep(const QDateTime &t, double speedKmh);
 
@@ -274,32 +269,30 @@ private:
     void wireDerivedValues();
     void watchRpmConfirmation();
 
-    // dyno: the curve (the poll loop's sample step is with the loop above)
-    void computeDynoCurveFromRawSamples();
+    // dyno: the end of a pull, computed, saved and announced
+    void finishDynoPull();
 
-    // drag: GPS intake and the timer's sample step
+    // drag: GPS intake and what the timer's events set off
     void wireGpsCallbacks();
     void handleGpsStatus(const QString &text, bool active);
     void handleGpsSample(double speedKmh, double accuracyM, double rateHz, double timestamp);
-    void feedDragSpeedSample(double speedKmh, double timestamp);
-    void publishDragTimer();
+    void handleDragEvent(KLDragTimer::Event event);
     void updateCurrentDragSpeed();
-    bool dragSpeedIsFresh() const;
 
     // faults
     enum class FaultWork { scan, clear };
     // Ends a scan or a clear whose raw-mode set-up got no prompt from the adapter at all.
-    QCoro::Task<> stopForSilentAdapter(KLVagCommands &commands, KLAdapterSession &session, FaultWork work);
+    QCoro::Task<> stopForSilentAdapter(KLVagCommands &commands, FaultWork work);
     // The scan's last restore of the engine set-up; the session (and the adapter) ends with it.
     QCoro::Task<> finishFaultScan(KLAdapterSession session);
     // The opening of a scan or a clear: sets `busy`, takes the adapter, empties the debug log and
-    // lets a poll request already under way finish. Nothing when the store went away meanwhile.
-    QCoro::Task<std::optional<KLAdapterSession>> beginFaultWork(KLBusyCounter &busy);
+    // lets a poll request already under way finish. An ended session when the store went away.
+    QCoro::Task<KLAdapterSession> beginFaultWork(KLBusyCounter &busy);
     // True once the link has ended under fault work; the progress line is cleared then.
-    bool faultWorkStopped(const KLVagCommands &commands, const KLAdapterSession &session);
+    bool faultWorkStopped(const KLVagCommands &commands);
 
-    // Set first in the destructor: a task resuming after that ends without touching the store.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Ended first in the destructor: a task resuming after that ends without touching the store.
+    KLLifetime m_lifetime;
 
     KLAppStoreEnvironment m_environment;
     std::shared_ptr<KLClock> m_clock;
@@ -321,15 +314,7 @@ private:
     std::optional<KLCancelToken> m_pollTask;
     // Numbers the poll loops: only the newest may mark polling stopped when it ends.
     quint64 m_pollGeneration = 0;
-    std::vector<KLVelocitySample> m_liveVelWindow; // the last 1.2 s, oldest first
-    QList<double> m_gearRatioSamples;              // km/h per 1000 rpm, at most 8
     KLAdapterLease m_adapterLease;
     std::optional<quint64> m_rpmExpiryTimer;
     QNetworkAccessManager *m_ownNetwork = nullptr; // made on the first check when none was given
-
-    QList<KLDynoRawSample> m_dynoRawSamples; // the current pull, in recording order
-    double m_dynoPeakRpmSeen = 0;
-    double m_dynoPullGearRatio = 26.5;
-    KLDragTimer m_dragTimer;
-    QDateTime m_lastGpsSampleAt; // when the last fix arrived, on the store's clock
 };

@@ -76,9 +76,9 @@ void KLAppStore::connectWifi()
 QCoro::Task<> KLAppStore::completeConnect(QCoro::Task<KLConnectResult> connecting, KLTransportKind kind,
                                           QString failureTitle)
 {
-    const auto alive = m_alive;
+    const auto guard = m_lifetime.guard();
     const KLConnectResult result = co_await std::move(connecting);
-    if (!*alive)
+    if (!guard)
         co_return;
     if (!result.ok()) {
         m_connection.setIsConnecting(false);
@@ -117,10 +117,7 @@ QCoro::Task<> KLAppStore::finishConnectionSetup(KLTransportKind kind, QString na
     auto raw = co_await ask(P::cmdBaro, 1.0);
     if (!raw)
         co_return;
-    if (const auto baro = P::decodeBaroKpa(*raw); baro && *baro >= 60 && *baro <= 110) {
-        m_live.setBaroKpa(*baro);
-        m_live.setHasPid33Baro(true);
-    } else {
+    if (!m_live.takePid33Baro(P::decodeBaroKpa(*raw))) {
         m_live.setHasPid33Baro(false);
         if (!(raw = co_await ask(P::cmdManifoldPressure, 0.9)))
             co_return;
@@ -180,8 +177,5 @@ void KLAppStore::disconnectAdapter()
     KLHaptics::tap();
     stopLivePolling();
     m_transport->disconnect();
-    m_connection.setIsConnected(false);
-    m_connection.setConnectedKind(KLTransportKind::none);
-    m_connection.setConnectedName(QString());
-    m_connection.setCanBusVerified(false);
+    m_connection.markLinkEnded();
 }

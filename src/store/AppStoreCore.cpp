@@ -103,7 +103,7 @@ void silence(QObject *object)
 
 KLAppStore::~KLAppStore()
 {
-    *m_alive = false;
+    m_lifetime.end();
     // Sequences that the teardown below wakes end inside this destructor and release their busy
     // flags and the adapter lease: nobody may hear of that from a store that is going away.
     silence(this);
@@ -123,7 +123,7 @@ KLAppStore::~KLAppStore()
 
 QCoro::Task<KLAdapterSession> KLAppStore::adapterSession(Exclusive exclusive, KLBusyCounter *busy)
 {
-    const auto alive = m_alive;
+    const auto guard = m_lifetime.guard();
     KLBusyCounter::Hold hold = busy ? busy->hold() : KLBusyCounter::Hold();
     // The link the sequence was asked on: a sequence that waited for the adapter while that link
     // ended must not send into the next one.
@@ -131,9 +131,9 @@ QCoro::Task<KLAdapterSession> KLAppStore::adapterSession(Exclusive exclusive, KL
     KLAdapterLease::Guard lease;
     if (exclusive == Exclusive::yes)
         lease = co_await m_adapterLease.acquire();
-    if (!*alive)
+    if (!guard)
         co_return KLAdapterSession();
-    KLAdapterSession session(m_transport, alive, link, std::move(lease));
+    KLAdapterSession session(m_transport, guard, link, std::move(lease));
     session.countIn(std::move(hold));
     co_return session;
 }
@@ -165,15 +165,9 @@ void KLAppStore::startStartupWork()
 void KLAppStore::handleDisconnect(const QString &reason)
 {
     stopLivePolling();
-    m_connection.setIsConnected(false);
+    m_connection.markLinkEnded();
     m_connection.setIsConnecting(false);
-    m_connection.setConnectedKind(KLTransportKind::none);
-    m_connection.setConnectedName(QString());
-    m_connection.setCanBusVerified(false);
-    m_live.setLastValidRpmTime(QDateTime());
-    m_live.setLastValidSpeedTime(QDateTime());
-    m_live.setRpm(0);
-    m_live.setSpeedKmh(0);
+    m_live.forgetReadings();
     showToast(QStringLiteral("Adapter Disconnected"), reason, KLToastMessage::Tone::warn);
 }
 
@@ -205,9 +199,9 @@ void KLAppStore::showToast(const QString &title, const QString &detail, KLToastM
 
 QCoro::Task<> KLAppStore::hideToastLater(KLCancelToken token)
 {
-    const auto alive = m_alive;
+    const auto guard = m_lifetime.guard();
     co_await klSleep(*m_clock, toastDurationMs, token);
-    if (!*alive || token.isCancelled())
+    if (!guard || token.isCancelled())
         co_return;
     m_activeToast.reset();
     emit activeToastChanged();

@@ -3,8 +3,6 @@
 #include "link/CFormat.h"
 #include "link/LocationSpeedProvider.h"
 
-#include <QUuid>
-
 void KLAppStore::wireGpsCallbacks()
 {
     // One queued call per report, like the transport's events; a call still queued when the
@@ -25,41 +23,23 @@ void KLAppStore::handleGpsStatus(const QString &text, bool active)
 
 void KLAppStore::handleGpsSample(double speedKmh, double accuracyM, double rateHz, double timestamp)
 {
-    m_drag.setGpsSpeedKmh(speedKmh);
-    m_drag.setGpsAccuracyM(accuracyM);
-    m_drag.setGpsHz(rateHz);
-    m_lastGpsSampleAt = m_clock->now();
-    if (m_drag.dragSource() == KLDragSource::gps)
-        feedDragSpeedSample(speedKmh, timestamp);
+    handleDragEvent(m_drag.takeGpsFix(speedKmh, accuracyM, rateHz, timestamp, m_clock->now()));
 }
 
 void KLAppStore::dragObdSampleStep(const QDateTime &t, double speedKmh)
 {
-    if (m_drag.dragSource() == KLDragSource::obd)
-        feedDragSpeedSample(speedKmh, double(t.toMSecsSinceEpoch()) / 1000.0);
+    handleDragEvent(m_drag.takeObdSpeed(t, speedKmh));
 }
 
 void KLAppStore::updateCurrentDragSpeed()
 {
-    m_drag.setCurrentDragSpeedKmh(m_drag.dragSource() == KLDragSource::obd ? m_live.speedKmh() : m_drag.gpsSpeedKmh());
+    m_drag.updateCurrentSpeed(m_live.speedKmh());
 }
 
 void KLAppStore::prepareDragSource()
 {
     if (m_drag.dragSource() == KLDragSource::gps)
         m_gpsProvider->requestPermissionAndStart();
-}
-
-// The current speed only vouches for a standstill when it is a recent sample of the chosen
-// source: before the first fix it is the initial 0, and an OBD speed can be from before the link
-// dropped, which would time a car already rolling as a start from 0.
-bool KLAppStore::dragSpeedIsFresh() const
-{
-    const QDateTime at = m_drag.dragSource() == KLDragSource::obd ? m_live.lastValidSpeedTime() : m_lastGpsSampleAt;
-    if (!at.isValid())
-        return false;
-    const qint64 age = at.msecsTo(m_clock->now());
-    return age >= 0 && age <= dragStandstillFreshMs;
 }
 
 void KLAppStore::armDragTimer()
@@ -73,10 +53,7 @@ void KLAppStore::armDragTimer()
     if (!obd)
         m_gpsProvider->requestPermissionAndStart();
     KLHaptics::heavy();
-    const KLDragFeature::Range range = m_drag.dragTargetRange();
-    const bool standstill = dragSpeedIsFresh() && m_drag.currentDragSpeedKmh() < KLDragTimer::standstillKmh;
-    m_dragTimer.arm(range.startKmh, standstill);
-    publishDragTimer();
+    m_drag.armTimer(m_live.lastValidSpeedTime(), m_clock->now());
     // Started once armed: the loop fixes each round's length as it begins, and its first round
     // begins at once, so it must already see the armed timer to keep the rounds short.
     if (obd && !m_live.isLivePolling())
@@ -86,26 +63,11 @@ void KLAppStore::armDragTimer()
 void KLAppStore::resetDragTimer()
 {
     KLHaptics::tap();
-    m_dragTimer.reset();
-    publishDragTimer();
+    m_drag.resetTimer();
 }
 
-void KLAppStore::publishDragTimer()
+void KLAppStore::handleDragEvent(KLDragTimer::Event event)
 {
-    m_drag.setDragElapsedSec(m_dragTimer.elapsedSec());
-    m_drag.setDragPeakG(m_dragTimer.peakG());
-    m_drag.setDragDistanceM(m_dragTimer.distanceM());
-    m_drag.setDragState(m_dragTimer.state());
-}
-
-void KLAppStore::feedDragSpeedSample(double speedKmh, double timestamp)
-{
-    const KLDragFeature::Range range = m_drag.dragTargetRange();
-    const KLDragState::Kind before = m_dragTimer.state().kind;
-    const KLDragTimer::Event event = m_dragTimer.feed(speedKmh, timestamp, range.startKmh, range.endKmh);
-    // Idle and finished only note the sample: there is nothing new to publish.
-    if (before == KLDragState::Kind::armed || before == KLDragState::Kind::running)
-        publishDragTimer();
     switch (event) {
     case KLDragTimer::Event::none:
         return;
@@ -116,23 +78,10 @@ void KLAppStore::feedDragSpeedSample(double speedKmh, double timestamp)
     case KLDragTimer::Event::finished:
         break;
     }
-
-    KLDragRecord record;
-    record.id = QUuid::createUuid();
-    record.date = m_clock->now();
-    record.discipline = range.label;
-    record.source = m_drag.dragSourceRaw();
-    record.mapLabel = m_map.activeMapBadge();
-    record.elapsedSec = m_dragTimer.elapsedSec();
-    record.peakG = m_dragTimer.peakG();
-    record.distanceM = m_dragTimer.distanceM();
-    QList<KLDragRecord> records = m_drag.dragRecords();
-    KLDragTimer::insertRecord(records, record, KLDragFeature::recordsLimit);
-    m_drag.setDragRecords(records);
+    const KLDragRecord record = m_drag.recordFinishedRun(m_clock->now(), m_map.activeMapBadge());
     saveDragRecords();
-
     KLHaptics::success();
-    showToast(klFormat("%s · %.2f s", range.label.toUtf8().constData(), record.elapsedSec),
+    showToast(klFormat("%s · %.2f s", record.discipline.toUtf8().constData(), record.elapsedSec),
               klFormat("Peak %.2f G · %.0f m · %s", record.peakG, record.distanceM, record.source.toUtf8().constData()),
               KLToastMessage::Tone::ok);
 }

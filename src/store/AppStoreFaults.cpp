@@ -55,50 +55,34 @@ const QString middleDot = QStringLiteral(" \u00B7 ");
 void KLAppStore::toggleModuleSelection(int dest)
 {
     KLHaptics::tap();
-    QList<int> selected = m_faults.selectedModuleDests();
-    if (selected.contains(dest)) {
-        if (selected.size() == 1)
-            return;
-        selected.removeAll(dest);
-    } else {
-        if (!KLVagModuleSpec::byDest(quint8(dest)))
-            return;
-        selected << dest;
-    }
-    // Kept in scan order.
-    QList<int> ordered;
-    for (const KLVagModuleSpec &m : KLVagModuleSpec::coreModules())
-        if (selected.contains(m.dest))
-            ordered << m.dest;
-    m_faults.setSelectedModuleDests(ordered);
+    m_faults.toggleModuleSelection(dest);
 }
 
-QCoro::Task<std::optional<KLAdapterSession>> KLAppStore::beginFaultWork(KLBusyCounter &busy)
+QCoro::Task<KLAdapterSession> KLAppStore::beginFaultWork(KLBusyCounter &busy)
 {
     // From here until the clean-up ends the adapter is ours: nothing else may reach it while it is
     // in raw CAN mode or on another module's header.
+    const auto guard = m_lifetime.guard();
     KLBusyCounter::Hold hold = busy.hold();
     KLAdapterSession session = co_await adapterSession(Exclusive::yes);
-    if (!session.storeAlive())
-        co_return std::nullopt;
+    if (!guard)
+        co_return KLAdapterSession();
     // Emptied once the adapter is ours: what another sequence logged meanwhile is not this work's.
     m_faults.clearDebugLog();
     session.countIn(std::move(hold));
     // A poll request already on its way finishes before the first fault command.
-    const auto alive = m_alive;
     co_await QCoro::sleepFor(std::chrono::milliseconds(140));
-    if (!*alive)
-        co_return std::nullopt;
-    co_return std::optional<KLAdapterSession>(std::move(session));
+    if (!guard)
+        co_return KLAdapterSession();
+    co_return session;
 }
 
 // A link that ends under a scan or a clear stops it there: no summary and no verdict.
-bool KLAppStore::faultWorkStopped(const KLVagCommands &commands, const KLAdapterSession &session)
+bool KLAppStore::faultWorkStopped(const KLVagCommands &commands)
 {
     if (!commands.stopped())
         return false;
-    if (session.storeAlive())
-        m_faults.setFaultProgressText(QString());
+    m_faults.setFaultProgressText(QString());
     return true;
 }
 
@@ -111,12 +95,12 @@ QCoro::Task<> KLAppStore::readFaultCodes()
         co_return;
     }
     KLHaptics::detent();
-    std::optional<KLAdapterSession> work = co_await beginFaultWork(m_faults.scanning());
-    if (!work)
+    const auto guard = m_lifetime.guard();
+    KLAdapterSession session = co_await beginFaultWork(m_faults.scanning());
+    if (!guard)
         co_return;
-    KLAdapterSession &session = *work;
     KLVagCommands commands = commandsOf(session);
-    auto stopped = [&] { return faultWorkStopped(commands, session); };
+    auto stopped = [&] { return faultWorkStopped(commands); };
 
     const QList<KLVagModuleSpec> modules = m_faults.selectedModules();
     const int n = int(modules.size());
@@ -127,8 +111,11 @@ QCoro::Task<> KLAppStore::readFaultCodes()
     const bool engineSelected = m_faults.isModuleSelected(engineDest);
     if (engineSelected) {
         m_faults.setFaultProgressText(QStringLiteral("Scanning 01 Engine OBD-II + UDS (0x7E0)..."));
-        if (!co_await Scanner::restoreEngineCanBus(commands)) {
-            co_await stopForSilentAdapter(commands, session, FaultWork::scan);
+        const bool heard = co_await Scanner::restoreEngineCanBus(commands);
+        if (!guard)
+            co_return;
+        if (!heard) {
+            co_await stopForSilentAdapter(commands, FaultWork::scan);
             co_return;
         }
         const QString stored = co_await commands.send(QString(P::cmdReadDtcStored), 1.5, true);
@@ -141,7 +128,7 @@ QCoro::Task<> KLAppStore::readFaultCodes()
             uds = co_await commands.send(QString(P::cmdReadDtcUdsAlt), 1.8, true);
             udsPayload = P::extractIsoTpPayload(uds);
         }
-        if (stopped())
+        if (!guard || stopped())
             co_return;
         using S = KLFaultCode::Source;
         const QList<KLFaultCode> all = P::decodeObdDtcs(stored, 0x03, S::stored) + P::decodeObdDtcs(pending, 0x07, S::pending) +
@@ -165,10 +152,10 @@ QCoro::Task<> KLAppStore::readFaultCodes()
         const KLVagModuleSpec &module = modules[i];
         m_faults.setFaultProgressText(QStringLiteral("Scanning ") + module.displayName() + klFormat("... (%d/%d)", i + 1, n));
         const Scanner::ModuleScan scan = co_await Scanner::scanModule(commands, module);
-        if (stopped())
+        if (!guard || stopped())
             co_return;
         if (scan.adapterSilent) {
-            co_await stopForSilentAdapter(commands, session, FaultWork::scan);
+            co_await stopForSilentAdapter(commands, FaultWork::scan);
             co_return;
         }
         const bool isEngine = module.dest == engineDest;
@@ -200,7 +187,7 @@ QCoro::Task<> KLAppStore::readFaultCodes()
     }
 
     co_await Scanner::restoreEngineCanBus(commands);
-    if (stopped())
+    if (!guard || stopped())
         co_return;
 
     const int online = int(std::count_if(results.begin(), results.end(), [](const auto &r) { return r.online; }));
@@ -232,12 +219,13 @@ QCoro::Task<> KLAppStore::readFaultCodes()
     finishFaultScan(std::move(session));
 }
 
-QCoro::Task<> KLAppStore::stopForSilentAdapter(KLVagCommands &commands, KLAdapterSession &session, FaultWork work)
+QCoro::Task<> KLAppStore::stopForSilentAdapter(KLVagCommands &commands, FaultWork work)
 {
     // Every module's timeouts would follow, minutes of them, with the flags and the adapter held.
     // The engine's set-up goes back as far as the adapter lets it.
+    const auto guard = m_lifetime.guard();
     co_await Scanner::restoreEngineCanBus(commands, Scanner::Restore::untilSilent);
-    if (faultWorkStopped(commands, session) || !session.storeAlive())
+    if (!guard || faultWorkStopped(commands))
         co_return;
     m_faults.setFaultProgressText(QString());
     m_faults.setLastFaultScanSummary((work == FaultWork::scan ? QStringLiteral("Scan stopped") : QStringLiteral("Clear stopped")) +
@@ -249,10 +237,12 @@ QCoro::Task<> KLAppStore::stopForSilentAdapter(KLVagCommands &commands, KLAdapte
 
 QCoro::Task<> KLAppStore::finishFaultScan(KLAdapterSession session)
 {
+    const auto guard = m_lifetime.guard();
     KLVagCommands commands = commandsOf(session);
     co_await Scanner::restoreEngineCanBus(commands);
-    if (session.storeAlive())
-        m_faults.setFaultProgressText(QString());
+    if (!guard)
+        co_return;
+    m_faults.setFaultProgressText(QString());
     // The session ends here: the adapter is handed on and isScanningFaults clears.
 }
 
@@ -265,29 +255,31 @@ QCoro::Task<> KLAppStore::clearAllModulesFaults()
         co_return;
     }
     KLHaptics::heavy();
-    const auto alive = m_alive;
+    const auto guard = m_lifetime.guard();
     QList<KLModuleScanResult> results;
     int responding = 0;
     int clearedCount = 0;
     {
-        std::optional<KLAdapterSession> work = co_await beginFaultWork(m_faults.clearing());
-        if (!work)
+        KLAdapterSession session = co_await beginFaultWork(m_faults.clearing());
+        if (!guard)
             co_return;
-        KLAdapterSession &session = *work;
         KLVagCommands commands = commandsOf(session);
-        auto stopped = [&] { return faultWorkStopped(commands, session); };
+        auto stopped = [&] { return faultWorkStopped(commands); };
 
         bool engineCleared = false;
         if (m_faults.isModuleSelected(engineDest)) {
             m_faults.setFaultProgressText(QStringLiteral("Clearing 01 Engine (OBD 04 + UDS 10 03 / 14 FF FF FF)..."));
-            if (!co_await Scanner::restoreEngineCanBus(commands)) {
-                co_await stopForSilentAdapter(commands, session, FaultWork::clear);
+            const bool heard = co_await Scanner::restoreEngineCanBus(commands);
+            if (!guard)
+                co_return;
+            if (!heard) {
+                co_await stopForSilentAdapter(commands, FaultWork::clear);
                 co_return;
             }
             const QString obd = co_await commands.send(QString(P::cmdClearObdDtc), 1.6, true);
             co_await commands.send(QString(P::cmdExtendedSession), 0.9, true);
             const QString uds = co_await commands.send(QString(P::cmdClearUdsDtc), 1.8, true);
-            if (stopped())
+            if (!guard || stopped())
                 co_return;
             engineCleared = payloadHas(obd, 0x44) || payloadHas(uds, 0x54);
         }
@@ -298,10 +290,10 @@ QCoro::Task<> KLAppStore::clearAllModulesFaults()
             const KLVagModuleSpec &module = modules[i];
             m_faults.setFaultProgressText(QStringLiteral("Clearing ") + module.displayName() + klFormat("... (%d/%d)", i + 1, n));
             const Scanner::ModuleClear clear = co_await Scanner::clearModule(commands, module);
-            if (stopped())
+            if (!guard || stopped())
                 co_return;
             if (clear.adapterSilent) {
-                co_await stopForSilentAdapter(commands, session, FaultWork::clear);
+                co_await stopForSilentAdapter(commands, FaultWork::clear);
                 co_return;
             }
             const bool e = module.dest == engineDest && engineCleared;
@@ -330,12 +322,12 @@ QCoro::Task<> KLAppStore::clearAllModulesFaults()
         }
 
         co_await Scanner::restoreEngineCanBus(commands);
-        if (stopped())
+        if (!guard || stopped())
             co_return;
         m_faults.setFaultProgressText(QString());
         // The session ends here: isClearingFaults clears and the adapter is free again.
     }
-    if (!*alive)
+    if (!guard)
         co_return;
 
     if (clearedCount == 0) {
@@ -350,7 +342,7 @@ QCoro::Task<> KLAppStore::clearAllModulesFaults()
     showToast(klFormat("Cleared %d/%d Modules", clearedCount, std::max(responding, 1)),
               QStringLiteral("Re-scanning all modules to verify 0 faults..."), Tone::ok);
     co_await readFaultCodes();
-    if (!*alive)
+    if (!guard)
         co_return;
 
     // The re-scan's rows carry the clear's outcome of their module.

@@ -9,11 +9,12 @@ namespace P = KLObdProtocol;
 using Tone = KLToastMessage::Tone;
 
 namespace {
-// The FD02 routine form carries the slot after the FD 02 bytes. The select form of MAP 2,
-// "3101FD02", shares the prefix but is not that form.
-bool isFd02Form(const QString &cmd)
+// Whether a routine request for the slot was sent in the FD02 form, whose answer carries the slot
+// after the FD 02 bytes. The select form of MAP 2 shares that prefix but is not the form.
+bool isFd02Form(int slotValue, const QString &sent)
 {
-    return cmd.startsWith(QLatin1String("3101FD02")) && cmd.size() > 8;
+    const auto slot = KLMapSlots::fromRawValue(slotValue);
+    return slot && sent == KLMapSlots::udsFd02Command(*slot);
 }
 } // namespace
 
@@ -57,10 +58,7 @@ void KLAppStore::applyReadOutcome(const KLReadMapOutcome &outcome, bool patch)
     if (outcome.activeMap)
         m_map.setAppliedMapSlot(outcome.activeMap);
     m_map.setControlSource(outcome.controlSource);
-    m_map.setMapStatusFlags(int(outcome.flags));
-    m_map.setColdEngineCapped(patch && (outcome.flags & KLMapFlag::coldCapped));
-    m_map.setEepromPersisted(patch && (outcome.flags & KLMapFlag::eepromPersisted));
-    m_map.setImmoLockedFlag(patch && ((outcome.flags & KLMapFlag::immoArmed) || outcome.activeMap == 5));
+    m_map.publishStatusFlags(outcome.flags, outcome.activeMap, patch);
     m_map.setMapStatusText(KLTextLimits::clip(outcome.summary));
     m_map.setMapLastRawFrame(KLTextLimits::clip(outcome.rawHex));
 }
@@ -72,12 +70,8 @@ void KLAppStore::publishSwitchOutcome(const KLMapSwitchOutcome &outcome)
         m_map.setAppliedMapSlot(outcome.appliedMap);
     m_map.setControlSource(outcome.controlSource);
     // A zero flags byte says nothing about the flags: they keep what was known.
-    if (outcome.flags != 0) {
-        m_map.setMapStatusFlags(int(outcome.flags));
-        m_map.setColdEngineCapped(outcome.isColdCapped());
-        m_map.setEepromPersisted(outcome.isEepromPersisted());
-        m_map.setImmoLockedFlag(outcome.isImmoLocked());
-    }
+    if (outcome.flags != 0)
+        m_map.publishStatusFlags(outcome.flags, outcome.appliedMap);
     m_map.setMapStatusText(KLTextLimits::clip(outcome.summary));
     m_map.setMapLastRawFrame(KLTextLimits::clip(outcome.rawHex));
 }
@@ -98,8 +92,9 @@ QCoro::Task<> KLAppStore::readActiveMap(KLAdapterSession &session, bool silent)
 {
     // A link that ends under the read reads as an empty answer: the read still reports, so the
     // user sees why no map was read.
+    const auto guard = m_lifetime.guard();
     const auto firstRaw = co_await session.ask(QString(P::cmdReadActiveMap), 1.6, true);
-    if (!session.storeAlive())
+    if (!guard)
         co_return;
     const KLReadMapOutcome first = P::decodeReadActiveMap(firstRaw.value_or(QString()));
     std::optional<KLReadMapOutcome> applied;
@@ -107,7 +102,7 @@ QCoro::Task<> KLAppStore::readActiveMap(KLAdapterSession &session, bool silent)
         applied = first;
     } else {
         const auto secondRaw = co_await session.ask(QString(P::cmdPollFd02Map), 1.6, true);
-        if (!session.storeAlive())
+        if (!guard)
             co_return;
         if (const KLReadMapOutcome second = P::decodeReadActiveMap(secondRaw.value_or(QString())); second.patchInstalled) {
             m_map.setUsesFd02SubCmd(true);
@@ -206,9 +201,10 @@ QCoro::Task<> KLAppStore::selectMap(KLMapSlot slot)
         showToast(QStringLiteral("IMMO Lock Blocked"), QStringLiteral("Stop engine (0 RPM) to arm IMMO"), Tone::warn);
         co_return;
     }
+    const auto guard = m_lifetime.guard();
     KLAdapterSession session = co_await adapterSession(Exclusive::yes);
     const LiveReading live = co_await readRpmAndSpeed(session, 1.0, true);
-    if (!session.storeAlive())
+    if (!guard)
         co_return;
 
     if (live.rpm && *live.rpm == 0 && (!live.speedKmh || *live.speedKmh == 0) && m_drag.gpsSpeedKmh() < 1) {
@@ -258,15 +254,16 @@ QCoro::Task<> KLAppStore::executeMapRoutine(KLAdapterSession &session, int slotV
                                             std::optional<QString> fallbackCmd)
 {
     auto decode = [slotValue](const std::optional<QString> &raw, const QString &sent) {
-        return P::decodeMapSwitch(slotValue, raw.value_or(QString()), isFd02Form(sent));
+        return P::decodeMapSwitch(slotValue, raw.value_or(QString()), isFd02Form(slotValue, sent));
     };
-    auto learnForm = [this](const QString &sent) {
-        if (isFd02Form(sent))
+    auto learnForm = [this, slotValue](const QString &sent) {
+        if (isFd02Form(slotValue, sent))
             m_map.setUsesFd02SubCmd(true);
     };
 
+    const auto guard = m_lifetime.guard();
     std::optional<QString> raw = co_await session.ask(cmd, 2.0, true);
-    if (!session.storeAlive())
+    if (!guard)
         co_return;
     KLMapSwitchOutcome outcome = decode(raw, cmd);
     if (!outcome.success && (outcome.nrc == 0x7E || outcome.nrc == 0x7F)) {
@@ -274,14 +271,14 @@ QCoro::Task<> KLAppStore::executeMapRoutine(KLAdapterSession &session, int slotV
         if (co_await session.ask(QString(P::cmdExtendedSession), 1.2, true))
             if ((raw = co_await session.ask(cmd, 2.0, true)))
                 outcome = decode(raw, cmd);
-        if (!session.storeAlive())
+        if (!guard)
             co_return;
     }
     if (outcome.success) {
         learnForm(cmd);
     } else if (!outcome.isRpmLockRejected() && fallbackCmd && *fallbackCmd != cmd) {
         raw = co_await session.ask(*fallbackCmd, 2.0, true);
-        if (!session.storeAlive())
+        if (!guard)
             co_return;
         if (const KLMapSwitchOutcome fallback = decode(raw, *fallbackCmd);
             fallback.success || fallback.isRpmLockRejected()) {
@@ -299,13 +296,10 @@ QCoro::Task<> KLAppStore::executeMapRoutine(KLAdapterSession &session, int slotV
     } else if (outcome.success) {
         const QString readBack = QString(m_map.usesFd02SubCmd() ? P::cmdPollFd02Map : P::cmdReadActiveMap);
         raw = co_await session.ask(readBack, 1.2, false);
-        if (!session.storeAlive())
+        if (!guard)
             co_return;
         if (const KLReadMapOutcome read = P::decodeReadActiveMap(raw.value_or(QString())); read.patchInstalled) {
-            m_map.setMapStatusFlags(int(read.flags));
-            m_map.setColdEngineCapped(read.flags & KLMapFlag::coldCapped);
-            m_map.setEepromPersisted(read.flags & KLMapFlag::eepromPersisted);
-            m_map.setImmoLockedFlag((read.flags & KLMapFlag::immoArmed) || read.activeMap == 5);
+            m_map.publishStatusFlags(read.flags, read.activeMap);
             if (read.activeMap)
                 m_map.setAppliedMapSlot(read.activeMap);
         }

@@ -127,9 +127,9 @@ QNetworkAccessManager *KLAppStore::network()
 
 QCoro::Task<> KLAppStore::checkForUpdatesAfterStartup()
 {
-    const auto alive = m_alive;
+    const auto guard = m_lifetime.guard();
     co_await klSleep(*m_clock, KLUpdateFeature::startupDelayMs, m_update.m_startupWait);
-    if (!*alive)
+    if (!guard)
         co_return;
     co_await checkForUpdates(false);
 }
@@ -154,7 +154,7 @@ QCoro::Task<> KLAppStore::checkForUpdates(bool manual)
         co_return;
     }
 
-    const auto alive = m_alive;
+    const auto guard = m_lifetime.guard();
     const QString version(KLUpdateFeature::runningVersion);
     m_update.setIsCheckingUpdate(true);
     if (manual) {
@@ -189,7 +189,7 @@ QCoro::Task<> KLAppStore::checkForUpdates(bool manual)
     const bool completed = co_await finished;
     if (completed)
         reply->deleteLater();
-    if (!*alive)
+    if (!guard)
         co_return;
 
     const auto failed = [&] {

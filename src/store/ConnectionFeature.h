@@ -100,6 +100,14 @@ private:
     void setEcuSwVersion(const QString &value) { assign(m_ecuSwVersion, value, &KLConnectionFeature::ecuSwVersionChanged); }
     void setVehicleVin(const QString &value) { assign(m_vehicleVin, value, &KLConnectionFeature::vehicleVinChanged); }
     void setConnectedKind(KLTransportKind kind) { assign(m_connectedKind, kind, &KLConnectionFeature::connectedKindChanged); }
+    // The link ended (dropped, or the user's disconnect): nothing is connected or verified.
+    void markLinkEnded()
+    {
+        setIsConnected(false);
+        setConnectedKind(KLTransportKind::none);
+        setConnectedName(QString());
+        setCanBusVerified(false);
+    }
 
     KLTransportKind m_connectedKind = KLTransportKind::none;
     KLRecordListModel<KLConsoleEntry> m_consoleLog{consoleLimit};

@@ -1,7 +1,10 @@
 #pragma once
 #include "store/DragRecords.h"
+#include "store/DragTimer.h"
 #include "store/Feature.h"
 #include "store/RecordListModel.h"
+
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -78,6 +81,25 @@ public:
     const QString &gpsStatusText() const { return m_gpsStatusText; }
     bool gpsAuthorized() const { return m_gpsAuthorized; }
 
+    // ---- the timer (the store calls these) ----
+    // How recent a sample of the chosen source must be to vouch for a standstill at arming.
+    static constexpr qint64 standstillFreshMs = 1500;
+    // Arms the timer for the chosen range. A standing start is confirmed at once only when the
+    // current speed is a recent standstill sample of the chosen source; obdSampleAt is when the
+    // poll loop last decoded a speed.
+    void armTimer(const QDateTime &obdSampleAt, const QDateTime &now);
+    void resetTimer();
+    // A GPS fix, received at `receivedAt` on the store's clock; it reaches the timer when GPS is
+    // the chosen source. Returns what the timer made of it.
+    KLDragTimer::Event takeGpsFix(double speedKmh, double accuracyM, double rateHz, double timestamp,
+                                  const QDateTime &receivedAt);
+    // A speed of the poll loop; it reaches the timer when OBD is the chosen source.
+    KLDragTimer::Event takeObdSpeed(const QDateTime &t, double speedKmh);
+    // The current speed of the chosen source, given the poll loop's.
+    void updateCurrentSpeed(double obdSpeedKmh);
+    // Adds the run the timer just finished to the records (fastest first, within recordsLimit).
+    KLDragRecord recordFinishedRun(const QDateTime &date, const QString &mapLabel);
+
 signals:
     void dragStateChanged();
     void dragDisciplineChanged();
@@ -137,6 +159,10 @@ private:
     void setGpsStatusText(const QString &value) { assign(m_gpsStatusText, value, &KLDragFeature::gpsStatusTextChanged); }
     void setGpsAuthorized(bool value) { assign(m_gpsAuthorized, value, &KLDragFeature::gpsAuthorizedChanged); }
 
+    KLDragTimer::Event feedTimer(double speedKmh, double timestamp);
+    void publishTimer();
+    bool speedIsFresh(const QDateTime &obdSampleAt, const QDateTime &now) const;
+
     KLDragState m_dragState;
     KLDragDiscipline m_dragDiscipline = KLDragDiscipline::zeroTo100;
     KLDragSource m_dragSource = KLDragSource::gps;
@@ -152,4 +178,7 @@ private:
     double m_gpsHz = 0; // update rate
     QString m_gpsStatusText = QStringLiteral("GPS Standby");
     bool m_gpsAuthorized = false; // permitted and running
+
+    KLDragTimer m_timer;
+    QDateTime m_lastGpsFixAt; // when the last fix arrived, on the store's clock
 };

@@ -1,14 +1,17 @@
 #pragma once
+#include "store/DynoCurve.h"
 #include "store/DynoRecords.h"
 #include "store/Feature.h"
 #include "store/RecordListModel.h"
 
+#include <QDateTime>
 #include <QVariant>
 
 #include <functional>
 #include <optional>
 
-// store.dyno: the road dyno: its profile, the pull being recorded and the saved runs.
+// store.dyno: the road dyno: its profile, the pull being recorded (with its raw samples) and the
+// saved runs.
 class KLDynoFeature : public KLFeature
 {
     Q_OBJECT
@@ -56,6 +59,31 @@ public:
         return m_compareDynoRun ? QVariant::fromValue(*m_compareDynoRun) : QVariant::fromValue(nullptr);
     }
 
+    // ---- the pull (the store calls these) ----
+    // Arms a new pull: the last pull's samples, curve and peak values go. The pull's gear is the
+    // learnt one when there is one, else the profile's.
+    void armPull(std::optional<double> learntGearKmhPer1000Rpm);
+    // Back to idle. The peaks' rpm, the pull's gear and the highest rpm stay: the screen keeps
+    // showing where the last peaks were.
+    void resetPull();
+    // One OBD speed sample of the poll loop: recording starts at the profile's lower rpm and
+    // 20 km/h. True when the sample ends the pull being recorded (the top of the window, or the
+    // rpm falling away: a lift or a shift); the store then computes it.
+    bool takeSample(const QDateTime &t, double speedKmh, double rpm);
+    enum class PullEnd { tooShort, noAcceleration, curve };
+    // Fits the recorded samples and learns the pull's gear from them; publishes the curve and its
+    // peaks, or goes idle when the pull is too short to fit or shows no positive acceleration.
+    PullEnd computeCurveFromRawSamples();
+    // km/h per 1000 rpm: as armed, then as the last fit measured it.
+    double pullGearKmhPer1000Rpm() const { return m_pullGearRatio; }
+    // Keeps the published curve as a saved run (newest first, the newest savedRunsLimit) and
+    // completes the pull.
+    KLDynoRun completePull(const QDateTime &date, const QString &mapLabel);
+    // Shows a saved pull's curve and peaks as the current ones (unknown id: nothing).
+    void showSavedRun(const QString &id);
+    // Chooses the saved pull drawn for comparison; an unknown or empty id clears it.
+    void chooseCompareRun(const QString &id);
+
 signals:
     void dynoParamsChanged();
     void dynoStateChanged();
@@ -93,4 +121,8 @@ private:
     double m_peakDynoHpRpm = 0;
     double m_peakDynoNmRpm = 0;
     std::optional<KLDynoRun> m_compareDynoRun;
+
+    QList<KLDynoRawSample> m_rawSamples; // the current pull, in recording order
+    double m_peakRpmSeen = 0;
+    double m_pullGearRatio = 26.5;
 };

@@ -23,6 +23,25 @@ QVariantList KLFaultsFeature::coreModulesList()
     return out;
 }
 
+void KLFaultsFeature::toggleModuleSelection(int dest)
+{
+    QList<int> selected = m_selectedModuleDests;
+    if (selected.contains(dest)) {
+        if (selected.size() == 1)
+            return;
+        selected.removeAll(dest);
+    } else {
+        if (!KLVagModuleSpec::byDest(quint8(dest)))
+            return;
+        selected << dest;
+    }
+    QList<int> ordered;
+    for (const KLVagModuleSpec &m : KLVagModuleSpec::coreModules())
+        if (selected.contains(m.dest))
+            ordered << m.dest;
+    setSelectedModuleDests(ordered);
+}
+
 void KLFaultsFeature::captureLogLine(const KLConsoleEntry &entry)
 {
     if (isScanningFaults() || isClearingFaults())

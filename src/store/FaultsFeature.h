@@ -49,6 +49,10 @@ public:
     KLRecordListModelBase *faultDebugLogModel() { return &m_faultDebugLog; }
     static QVariantList coreModulesList();
 
+    // A selected module is deselected unless it is the last one; an unselected one is selected.
+    // The selection stays in scan order.
+    void toggleModuleSelection(int dest);
+
 signals:
     void selectedModuleDestsChanged();
     void isScanningFaultsChanged();

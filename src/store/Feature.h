@@ -2,7 +2,8 @@
 #include <QObject>
 
 // Base of the store's feature objects (store.connection, store.map, ...): a small QObject that
-// publishes one feature's state. Only the store writes it; a property notifies when it changes.
+// publishes one feature's state and keeps the working state behind it. Only the store writes it,
+// through its private setters or by calling its steps; a property notifies when it changes.
 class KLFeature : public QObject
 {
     Q_OBJECT

@@ -1,11 +1,18 @@
 #pragma once
 #include "store/Feature.h"
+#include "store/PowerModel.h"
+
 #include <QDateTime>
+#include <QList>
 #include <QString>
+
+#include <optional>
+#include <vector>
 
 struct KLDynoParams;
 
-// store.live: the engine data of the poll loop and the power and torque model.
+// store.live: the engine data of the poll loop and the power and torque model, with the working
+// state behind them: the learnt gear and the velocity window the physics estimate differentiates.
 class KLLiveFeature : public KLFeature
 {
     Q_OBJECT
@@ -96,6 +103,26 @@ public:
     Q_INVOKABLE double displayBoost(double bar) const;
     // displayBoost() formatted the way the screens show it.
     Q_INVOKABLE QString boostText(double bar) const;
+
+    // ---- the poll loop's steps (the store calls these with what it read) ----
+    // One decoded road speed at time t (seconds since 1970), with the rpm read just before it:
+    // learns the gear and adds to the velocity window.
+    void takeSpeedSample(double t, double speedKmh);
+    // With the engine idling and the pedal released the manifold sits at ambient pressure: taken
+    // as the baro while PID 33 gives none.
+    void learnBaroFromMap(double mapKpa);
+    // A PID 33 answer: taken only as a plausible ambient pressure; false when it is none.
+    bool takePid33Baro(std::optional<double> kpa);
+    // The pedal in percent of its learnt travel (PID 49) or as read (PID 11).
+    void updateNormalizedPedal(double rawPct, bool isPid49);
+    // No accelerator pedal position D on this ECU: the throttle PID from now on, read as it is.
+    void switchToThrottlePedal();
+    // The gear a finished dyno pull measured.
+    void adoptPullGear(double kmhPer1000Rpm);
+    // The power and torque estimate from the current readings and the vehicle profile.
+    void recomputePowerAndTorque(const KLDynoParams &profile);
+    // The link ended: no rpm or speed reading is current any more.
+    void forgetReadings();
 
 signals:
     void isLivePollingChanged();
@@ -197,6 +224,8 @@ private:
     QString m_livePowerSource = QStringLiteral("STANDBY");
     double m_liveGearKmhPer1000Rpm = 26.5;
     bool m_liveGearAutoCalibrated = false;
+    std::vector<KLVelocitySample> m_velocityWindow; // the last 1.2 s, oldest first
+    QList<double> m_gearRatioSamples;               // km/h per 1000 rpm, at most 8
     QString m_powerUnit = QStringLiteral("CV");
     QString m_torqueUnit = QStringLiteral("Nm");
     QString m_boostUnit = QStringLiteral("bar");

@@ -35,6 +35,14 @@ bool KLMapFeature::rpmConfirmedZero(const EngineReading &reading, const QDateTim
     return reading.rpm == 0 && reading.speedKmh == 0 && reading.gpsSpeedKmh < 1;
 }
 
+void KLMapFeature::publishStatusFlags(quint8 flags, std::optional<int> activeMap, bool patchInstalled)
+{
+    setMapStatusFlags(int(flags));
+    setColdEngineCapped(patchInstalled && (flags & KLMapFlag::coldCapped));
+    setEepromPersisted(patchInstalled && (flags & KLMapFlag::eepromPersisted));
+    setImmoLockedFlag(patchInstalled && ((flags & KLMapFlag::immoArmed) || activeMap == 5));
+}
+
 QVariant KLMapFeature::requestedMapSlotVariant() const
 {
     return m_requestedMapSlot ? QVariant(*m_requestedMapSlot) : QVariant::fromValue(nullptr);

@@ -107,6 +107,10 @@ private:
     void setControlSource(KLControlSource source) { assign(m_controlSource, source, &KLMapFeature::controlSourceChanged); }
     void setPlexmapPatchDetected(std::optional<bool> value) { assign(m_plexmapPatchDetected, value, &KLMapFeature::plexmapPatchDetectedChanged); }
     void setRpmConfirmedZero(bool value) { assign(m_rpmConfirmedZero, value, &KLMapFeature::rpmConfirmationChanged); }
+    // The status flags of an answer and what they say: the cold-engine cap, the EEPROM copy and
+    // the immobilizer lock (its flag, or MAP 5 reported active). Without the patch the byte is
+    // kept but says none of them.
+    void publishStatusFlags(quint8 flags, std::optional<int> activeMap, bool patchInstalled = true);
     KLBusyCounter &operations() { return m_operations; }
 
     QVariant requestedMapSlotVariant() const;

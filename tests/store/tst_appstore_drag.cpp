@@ -225,13 +225,14 @@ private slots:
                 obd(kmh, ms);
         };
         feed(0, 100);
-        if (!gps) {
-            // The link dropped while standing; it is back, and the car now rolls at 40 km/h.
-            QMetaObject::invokeMethod(store, "handleDisconnect", Q_ARG(QString, "lost"));
+        if (gps) {
+            clock->advance(10000);
+        } else {
+            // The link dropped while standing; it is back at once, and the car now rolls at 40 km/h.
+            KLStoreTestAccess::linkDropped(*store, "lost");
             QCOMPARE(f.drag().currentDragSpeedKmh(), 0.0);
             pretendConnected();
         }
-        clock->advance(10000);
         store->armDragTimer();
         QCOMPARE(f.drag().dragState(), KLDragState::armed(comeToStop));
         feed(40, 100);

@@ -128,13 +128,18 @@ private slots:
     // Nine samples 300 rpm under the peak do not end the pull; the tenth does.
     void rpmDropEndsAtTenthSample()
     {
-        armConnected();
-        sample(3000);
+        KLDynoFeature dyno;
+        dyno.armPull(std::nullopt);
+        QDateTime t = clock->now();
+        auto sample = [&](double rpm) {
+            t = t.addMSecs(100);
+            return dyno.takeSample(t, rpm * 30 / 1000, rpm);
+        };
+        QVERIFY(!sample(3000));
         for (int k = 2; k <= 9; ++k)
-            sample(2700);
-        QCOMPARE(f.dyno().dynoState(), KLDynoState::recording(9));
-        sample(2700);
-        QVERIFY(f.dyno().dynoState().kind != Kind::recording);
+            QVERIFY(!sample(2700));
+        QCOMPARE(dyno.dynoState(), KLDynoState::recording(9));
+        QVERIFY(sample(2700));
     }
 
     void finishEarly_data()

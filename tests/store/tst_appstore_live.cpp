@@ -4,6 +4,7 @@
 #include "FeatureTestAccess.h"
 #include "StoreFixture.h"
 
+#include <QPointF>
 #include <QTest>
 
 using H = KLHapticKind;
@@ -182,9 +183,44 @@ private slots:
         QFETCH(double, raw);
         QFETCH(bool, pid49);
         QFETCH(double, pct);
-        store->updateNormalizedPedal(raw, pid49);
-        QVERIFY2(std::abs(live().pedalPct() - pct) < 1e-3, qPrintable(QString::number(live().pedalPct())));
-        QCOMPARE(live().pedalRawPct(), raw);
+        KLLiveFeature live;
+        live.updateNormalizedPedal(raw, pid49);
+        QVERIFY2(std::abs(live.pedalPct() - pct) < 1e-3, qPrintable(QString::number(live.pedalPct())));
+        QCOMPARE(live.pedalRawPct(), raw);
+    }
+
+    // The gear is road speed per 1000 rpm, the median of the last 8 plausible samples; a jump of
+    // more than 12 % starts over.
+    void gearLearning_data()
+    {
+        QTest::addColumn<QList<QPointF>>("samples"); // (rpm, km/h)
+        QTest::addColumn<double>("gear");
+        QTest::addColumn<bool>("learnt");
+        QTest::newRow("below 18 km/h") << QList<QPointF>{{2000, 17.9}} << 26.5 << false;
+        QTest::newRow("below 1100 rpm") << QList<QPointF>{{1099, 30}} << 26.5 << false;
+        QTest::newRow("slower than 7 per 1000") << QList<QPointF>{{4000, 27.9}} << 26.5 << false;
+        QTest::newRow("faster than 70 per 1000") << QList<QPointF>{{1200, 84.1}} << 26.5 << false;
+        QTest::newRow("one sample") << QList<QPointF>{{2000, 18}} << 9.0 << true;
+        QTest::newRow("median") << QList<QPointF>{{2000, 50}, {2000, 52}, {2000, 51}} << 25.5 << true;
+        QTest::newRow("a shift starts over") << QList<QPointF>{{2000, 50}, {2000, 52}, {2000, 60}} << 30.0 << true;
+        QList<QPointF> nine;
+        for (int k = 0; k < 9; ++k)
+            nine << QPointF(2000, 40 + k); // 20, 20.5, ... 24 per 1000 rpm
+        QTest::newRow("the last 8 kept") << nine << 22.5 << true;
+    }
+    void gearLearning()
+    {
+        QFETCH(QList<QPointF>, samples);
+        QFETCH(double, gear);
+        QFETCH(bool, learnt);
+        KLLiveFeature live;
+        double t = 1000;
+        for (const QPointF &s : samples) {
+            A::setRpm(live, s.x());
+            live.takeSpeedSample(t += 0.1, s.y());
+        }
+        QCOMPARE(live.liveGearKmhPer1000Rpm(), gear);
+        QCOMPARE(live.liveGearAutoCalibrated(), learnt);
     }
 
     // A sequence that owns the adapter stops the round at once: nothing of the loop goes out

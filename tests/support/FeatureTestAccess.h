@@ -102,11 +102,13 @@ struct KLFeatureTestAccess {
     static KLBusyCounter::Hold holdMapOperation(KLMapFeature &f) { return f.operations().hold(); }
 };
 
-// The poll loop's per-sample steps, for tests that feed samples without a loop.
+// The poll loop's per-sample steps, for tests that feed samples without a loop, and the link's end
+// as the transport reports it.
 struct KLStoreTestAccess {
     static void dynoSample(KLAppStore &s, const QDateTime &t, double speedKmh, double rpm)
     {
         s.dynoSampleStep(t, speedKmh, rpm);
     }
     static void dragObdSample(KLAppStore &s, const QDateTime &t, double speedKmh) { s.dragObdSampleStep(t, speedKmh); }
+    static void linkDropped(KLAppStore &s, const QString &reason) { s.handleDisconnect(reason); }
 };
