@@ -12,7 +12,6 @@
 #include "theme/ThemeObject.h"
 #include "feedback/ToastMessage.h"
 
-#include <QAbstractItemModel>
 #include <QtQml/qqml.h>
 
 // The store is made once by the application and handed to the window.
