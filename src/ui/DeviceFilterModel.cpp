@@ -17,42 +17,12 @@ bool hasKnownDevice(const QAbstractItemModel *model, int knownRole)
 }
 } // namespace
 
-KLDeviceFilterModel::KLDeviceFilterModel(QObject *parent) : QSortFilterProxyModel(parent)
-{
-    connect(this, &QAbstractItemModel::rowsInserted, this, &KLDeviceFilterModel::countChanged);
-    connect(this, &QAbstractItemModel::rowsRemoved, this, &KLDeviceFilterModel::countChanged);
-    connect(this, &QAbstractItemModel::modelReset, this, &KLDeviceFilterModel::countChanged);
-    connect(this, &QAbstractItemModel::layoutChanged, this, &KLDeviceFilterModel::countChanged);
-}
+KLDeviceFilterModel::KLDeviceFilterModel(QObject *parent) : KLListProxyModel(parent) {}
 
-void KLDeviceFilterModel::setModel(QAbstractItemModel *model)
+void KLDeviceFilterModel::listWillBeTaken(const QAbstractItemModel *model)
 {
-    if (model == sourceModel())
-        return;
-    for (const auto &connection : std::as_const(m_sourceConnections))
-        disconnect(connection);
-    m_sourceConnections.clear();
     m_knownRole = knownRoleOf(model);
     m_anyKnown = hasKnownDevice(model, m_knownRole);
-    if (model) {
-        // Connected ahead of the proxy's own handler: a reset filters every row afresh, and it
-        // must do so by the rule of the new list.
-        m_sourceConnections << connect(model, &QAbstractItemModel::modelReset, this, [this] {
-            m_knownRole = knownRoleOf(sourceModel());
-            m_anyKnown = hasKnownDevice(sourceModel(), m_knownRole);
-        });
-    }
-    setSourceModel(model);
-    if (model) {
-        // After the proxy has placed a row that came, went or changed: the first recognised
-        // adapter hides the others, and the last one leaving shows them all again.
-        const auto follow = [this] { followKnownDevices(); };
-        m_sourceConnections << connect(model, &QAbstractItemModel::rowsInserted, this, follow)
-                            << connect(model, &QAbstractItemModel::rowsRemoved, this, follow)
-                            << connect(model, &QAbstractItemModel::dataChanged, this, follow);
-    }
-    emit modelChanged();
-    emit countChanged();
 }
 
 void KLDeviceFilterModel::setShowAll(bool showAll)
@@ -64,7 +34,7 @@ void KLDeviceFilterModel::setShowAll(bool showAll)
     emit showAllChanged();
 }
 
-void KLDeviceFilterModel::followKnownDevices()
+void KLDeviceFilterModel::listRowsChanged()
 {
     const bool anyKnown = hasKnownDevice(sourceModel(), m_knownRole);
     if (anyKnown == m_anyKnown)

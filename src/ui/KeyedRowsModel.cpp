@@ -1,34 +1,6 @@
 #include "ui/KeyedRowsModel.h"
 
-KLKeyedRowsModel::KLKeyedRowsModel(QObject *parent) : QSortFilterProxyModel(parent)
-{
-    connect(this, &QAbstractItemModel::rowsInserted, this, &KLKeyedRowsModel::countChanged);
-    connect(this, &QAbstractItemModel::rowsRemoved, this, &KLKeyedRowsModel::countChanged);
-    connect(this, &QAbstractItemModel::modelReset, this, &KLKeyedRowsModel::countChanged);
-    connect(this, &QAbstractItemModel::layoutChanged, this, &KLKeyedRowsModel::countChanged);
-}
-
-void KLKeyedRowsModel::setModel(QAbstractItemModel *model)
-{
-    if (model == sourceModel())
-        return;
-    for (const auto &connection : std::as_const(m_sourceConnections))
-        disconnect(connection);
-    m_sourceConnections.clear();
-    setSourceModel(model);
-    if (model) {
-        const auto refilter = [this] { invalidateFilter(); };
-        m_sourceConnections = {
-            connect(model, &QAbstractItemModel::rowsInserted, this, refilter),
-            connect(model, &QAbstractItemModel::rowsRemoved, this, refilter),
-            connect(model, &QAbstractItemModel::rowsMoved, this, refilter),
-            connect(model, &QAbstractItemModel::dataChanged, this, refilter),
-        };
-    }
-    resolveRole();
-    emit modelChanged();
-    emit countChanged();
-}
+KLKeyedRowsModel::KLKeyedRowsModel(QObject *parent) : KLListProxyModel(parent) {}
 
 void KLKeyedRowsModel::setRole(const QString &role)
 {

@@ -2,38 +2,7 @@
 
 #include <algorithm>
 
-KLRowWindowModel::KLRowWindowModel(QObject *parent) : QSortFilterProxyModel(parent)
-{
-    // Whether a row is in the window depends on where it stands, which an insertion or removal
-    // elsewhere changes: look at every row again after each.
-    const auto refilter = [this] { invalidateFilter(); };
-    connect(this, &QAbstractItemModel::rowsInserted, this, &KLRowWindowModel::countChanged);
-    connect(this, &QAbstractItemModel::rowsRemoved, this, &KLRowWindowModel::countChanged);
-    connect(this, &QAbstractItemModel::modelReset, this, &KLRowWindowModel::countChanged);
-    connect(this, &QAbstractItemModel::layoutChanged, this, &KLRowWindowModel::countChanged);
-    connect(this, &QSortFilterProxyModel::sourceModelChanged, this, [this, refilter] {
-        for (const auto &connection : std::as_const(m_sourceConnections))
-            disconnect(connection);
-        m_sourceConnections.clear();
-        if (QAbstractItemModel *source = sourceModel()) {
-            m_sourceConnections = {
-                connect(source, &QAbstractItemModel::rowsInserted, this, refilter),
-                connect(source, &QAbstractItemModel::rowsRemoved, this, refilter),
-                connect(source, &QAbstractItemModel::rowsMoved, this, refilter),
-            };
-        }
-    });
-}
-
-void KLRowWindowModel::setModel(QAbstractItemModel *model)
-{
-    if (model == sourceModel())
-        return;
-    setSourceModel(model);
-    applyOrder();
-    emit modelChanged();
-    emit countChanged();
-}
+KLRowWindowModel::KLRowWindowModel(QObject *parent) : KLListProxyModel(parent) {}
 
 void KLRowWindowModel::setLimit(int limit)
 {

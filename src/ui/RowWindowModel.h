@@ -1,42 +1,36 @@
 #pragma once
-#include <QSortFilterProxyModel>
-#include <QtQml/qqml.h>
+#include "ui/ListProxyModel.h"
 
 // A window on a store list for a view: the first `limit` rows, or with `newestFirst` the last
 // `limit` rows in reverse order (a log's newest lines on top). Rows move in and out one by one
 // as the list changes, so a view keeps the delegates of the rows that stay.
-class KLRowWindowModel : public QSortFilterProxyModel
+class KLRowWindowModel : public KLListProxyModel
 {
     Q_OBJECT
     QML_NAMED_ELEMENT(KLRowWindow)
-    Q_PROPERTY(QAbstractItemModel *model READ sourceModel WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(int limit READ limit WRITE setLimit NOTIFY limitChanged)         // 0: every row
     Q_PROPERTY(bool newestFirst READ newestFirst WRITE setNewestFirst NOTIFY newestFirstChanged)
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     explicit KLRowWindowModel(QObject *parent = nullptr);
 
-    void setModel(QAbstractItemModel *model);
     int limit() const { return m_limit; }
     void setLimit(int limit);
     bool newestFirst() const { return m_newestFirst; }
     void setNewestFirst(bool newestFirst);
-    int count() const { return rowCount(); }
 
 signals:
-    void modelChanged();
     void limitChanged();
     void newestFirstChanged();
-    void countChanged();
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
+    void listTaken() override { applyOrder(); }
+
 private:
     void applyOrder();
 
-    QList<QMetaObject::Connection> m_sourceConnections;
     int m_limit = 0;
     bool m_newestFirst = false;
 };
