@@ -1,4 +1,6 @@
 #pragma once
+#include "feedback/Haptics.h"
+#include "feedback/ToastMessage.h"
 #include "link/DiscoveredDevice.h"
 #include "link/MapTypes.h"
 #include "link/VciError.h"
@@ -14,8 +16,6 @@
 #include "store/LiveFeature.h"
 #include "store/MapFeature.h"
 #include "store/UpdateFeature.h"
-#include "feedback/Haptics.h"
-#include "feedback/ToastMessage.h"
 
 #include <QObject>
 #include <QString>

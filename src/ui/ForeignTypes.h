@@ -2,6 +2,7 @@
 // The C++ types the screens see, registered in Kylith.Ui so that the store, theme and link
 // libraries stay free of QtQml. qmllint reads these registrations (with the metatypes of the
 // libraries) and so knows every property a screen touches.
+#include "feedback/ToastMessage.h"
 #include "link/ConsoleEntry.h"
 #include "link/DiscoveredDevice.h"
 #include "link/FaultCode.h"
@@ -10,7 +11,6 @@
 #include "theme/InstrumentTachometer.h"
 #include "theme/Theme.h"
 #include "theme/ThemeObject.h"
-#include "feedback/ToastMessage.h"
 
 #include <QtQml/qqml.h>
 
