@@ -113,6 +113,7 @@ bool KLAnswerRule::isStatusLine(QStringView line)
         QLatin1StringView("BUFFER FULL"), QLatin1StringView("?"),         QLatin1StringView("UNABLE TO CONNECT"),
         QLatin1StringView("BUS BUSY"),  QLatin1StringView("BUS ERROR"),  QLatin1StringView("DATA ERROR"),
         QLatin1StringView("FB ERROR"),  QLatin1StringView("RX ERROR"),   QLatin1StringView("<RX ERROR"),
+        QLatin1StringView("ERROR"),
     };
     for (QLatin1StringView w : whole)
         if (equalsUpper(line, w))
@@ -149,6 +150,18 @@ QString KLAnswerRule::withoutUnsolicited(QStringView answer, bool *removed)
     return out.trimmed();
 }
 
+bool KLAnswerRule::echoedIn(QStringView answer) const
+{
+    if (m_echo.isEmpty())
+        return false;
+    bool echoed = false;
+    forEachLine(answer, [&](QStringView line) {
+        echoed = line.compare(m_echo, Qt::CaseInsensitive) == 0;
+        return true; // the first line only
+    });
+    return echoed;
+}
+
 bool KLAnswerRule::accepts(QStringView answer, bool hadUnsolicited) const
 {
     answer = answer.trimmed();
@@ -178,10 +191,13 @@ bool KLAnswerRule::accepts(QStringView answer, bool hadUnsolicited) const
         return status || holdsServiceResponse(answer);
     }
     case Kind::canFrames: {
+        // Frames from the expected identifier, or the adapter saying it heard none; never words
+        // such as "OK", which answer adapter settings.
         if (answer.isEmpty())
             return !hadUnsolicited;
-        bool anyFrame = false;
-        return holdsFrameFromExpectedId(answer, &anyFrame) || !anyFrame;
+        bool status = false;
+        forEachLine(answer, [&](QStringView line) { return status = isStatusLine(line); });
+        return status || holdsFrameFromExpectedId(answer);
     }
     }
     return false;
@@ -219,10 +235,9 @@ bool KLAnswerRule::holdsServiceResponse(QStringView answer) const
     return found;
 }
 
-bool KLAnswerRule::holdsFrameFromExpectedId(QStringView answer, bool *anyFrame) const
+bool KLAnswerRule::holdsFrameFromExpectedId(QStringView answer) const
 {
     const QList<KLRawCanFrame> frames = KLVagTp20Protocol::parseRawCanFrames(answer);
-    *anyFrame = !frames.isEmpty();
     for (const KLRawCanFrame &f : frames)
         if (f.canId == m_canId)
             return true;

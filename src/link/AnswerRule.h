@@ -3,11 +3,15 @@
 #include <QStringView>
 #include <QtGlobal>
 
-// One exchange's answer: the cleaned text, and whether the adapter ended it with its prompt (an
-// answer cut off by the deadline has none).
+// One exchange's answer: the cleaned text, and whether the adapter gave this exchange its prompt
+// (an exchange cut off by its deadline got none; one whose prompt came with something that was not
+// its answer did, and its text is empty).
 struct KLAnswer {
     QString text;
     bool prompted = false;
+    // Prompts of earlier exchanges, cut off by their deadlines, that came after all since the
+    // previous exchange ended: the adapter is alive, only slower than those deadlines.
+    int latePrompts = 0;
 };
 
 // Which answer a command waits for. An adapter also speaks when nobody asked (ACT ALERT, LV RESET),
@@ -20,7 +24,7 @@ struct KLAnswer {
 //   + 0x40 and the request bytes the response repeats), its negative response (7F and the
 //   service), or one of the adapter's status answers (NO DATA, STOPPED, CAN ERROR, ...).
 // - A raw CAN frame (TP 2.0) takes frames from the identifier it expects, a status answer, or an
-//   answer without frames; frames from any other identifier are somebody else's.
+//   empty answer; frames from any other identifier are somebody else's, and "OK" answers settings.
 class KLAnswerRule
 {
 public:
@@ -38,6 +42,10 @@ public:
     // messages were taken out: an adapter command's empty answer counts only without them.
     bool accepts(QStringView answer, bool hadUnsolicited) const;
 
+    // Whether the answer starts with the command's echo (an adapter with echo on repeats each
+    // command first): then it is certainly this command's.
+    bool echoedIn(QStringView answer) const;
+
     // A line the adapter sends on its own, never in answer to a command.
     static bool isUnsolicitedLine(QStringView line);
     // An answer line in which the adapter reports on the request instead of the ECU answering it.
@@ -48,7 +56,7 @@ public:
 private:
     KLAnswerRule() = default;
     bool holdsServiceResponse(QStringView answer) const;
-    bool holdsFrameFromExpectedId(QStringView answer, bool *anyFrame) const;
+    bool holdsFrameFromExpectedId(QStringView answer) const;
 
     Kind m_kind = Kind::adapterCommand;
     QString m_echo; // the command as an adapter with echo on repeats it

@@ -38,8 +38,8 @@ KLVciTransport::KLVciTransport(std::unique_ptr<KLBleCentral> central, QObject *p
             beginAnswerWait();
     });
     connect(&m_promptWait, &QTimer::timeout, this, [this] {
-        // The late prompt never came: the adapter gets the next command anyway.
-        m_promptOwed = false;
+        // The late prompt did not come in time: the adapter gets the next command anyway. Should it
+        // come after all, it still closes its own exchange.
         m_adapterMute = true;
         if (m_exchange && m_exchange->phase == Exchange::Phase::settling)
             writeCommand();
@@ -124,14 +124,9 @@ void KLVciTransport::Exchange::resolve(KLAnswer answer)
         h.resume();
 }
 
-QCoro::Task<QString> KLVciTransport::sendCommand(QString command, double timeoutSeconds, bool logTraffic,
-                                                 std::optional<quint64> onLink)
-{
-    co_return (co_await exchange(std::move(command), timeoutSeconds, logTraffic, onLink)).text;
-}
-
-QCoro::Task<KLAnswer> KLVciTransport::exchange(QString command, double timeoutSeconds, bool logTraffic,
-                                               std::optional<quint64> onLink, std::optional<KLAnswerRule> rule)
+std::shared_ptr<KLVciTransport::Exchange> KLVciTransport::newExchange(QString command, double timeoutSeconds,
+                                                                      bool logTraffic, std::optional<quint64> onLink,
+                                                                      const KLAnswerRule *rule)
 {
     auto exchange = std::make_shared<Exchange>();
     exchange->rule = rule ? *rule : KLAnswerRule::forCommand(command);
@@ -140,6 +135,21 @@ QCoro::Task<KLAnswer> KLVciTransport::exchange(QString command, double timeoutSe
     exchange->logTraffic = logTraffic;
     exchange->onLink = onLink;
     enqueue({Job::Kind::exchange, exchange, {}, {}});
+    return exchange;
+}
+
+// Both await the exchange directly: one coroutine frame per command, not two.
+QCoro::Task<QString> KLVciTransport::sendCommand(QString command, double timeoutSeconds, bool logTraffic,
+                                                 std::optional<quint64> onLink)
+{
+    const auto exchange = newExchange(std::move(command), timeoutSeconds, logTraffic, onLink, nullptr);
+    co_return (co_await Exchange::Awaiter{exchange.get()}).text;
+}
+
+QCoro::Task<KLAnswer> KLVciTransport::exchange(QString command, double timeoutSeconds, bool logTraffic,
+                                               std::optional<quint64> onLink, std::optional<KLAnswerRule> rule)
+{
+    const auto exchange = newExchange(std::move(command), timeoutSeconds, logTraffic, onLink, rule ? &*rule : nullptr);
     co_return co_await Exchange::Awaiter{exchange.get()};
 }
 
@@ -156,16 +166,20 @@ void KLVciTransport::startExchange(const std::shared_ptr<Exchange> &exchange)
             return endUnsent();
 
     m_exchange = exchange;
-    if (!m_promptOwed)
+    forgetExpiredOwed();
+    if (!isPromptOwed())
         return writeCommand();
     exchange->phase = Exchange::Phase::settling;
     m_promptWait.start(owedPromptWaitMs);
+    // A late prompt may be in the buffer already.
+    takeReceivedBytes();
 }
 
 void KLVciTransport::writeCommand()
 {
     m_promptWait.stop();
-    // Whatever came before this command (a late answer, unsolicited output) is not its answer.
+    // Whatever came before this command without a prompt (unsolicited output, a late answer still
+    // on its way) is not its answer.
     m_rxBuffer.clear();
     Exchange &exchange = *m_exchange;
     if (exchange.logTraffic) {
@@ -224,55 +238,110 @@ void KLVciTransport::onBytes(const QByteArray &bytes)
     if (!bytes.isEmpty())
         m_adapterMute = false;
     appendBounded(m_rxBuffer, bytes);
-    if (m_promptOwed && bytes.contains('>')) {
-        // The prompt the adapter owed: it is ready for the next command, and nothing that came
-        // with the late answer belongs to anyone.
-        m_promptOwed = false;
-        if (m_exchange && m_exchange->phase == Exchange::Phase::settling)
-            writeCommand();
-        return;
-    }
     takeReceivedBytes();
 }
 
 void KLVciTransport::takeReceivedBytes()
 {
-    // Each prompt ends one answer; the exchange ends at the first that is its own.
-    while (m_exchange && m_exchange->phase == Exchange::Phase::awaiting && !m_rxBuffer.isEmpty()) {
+    // Each prompt ends one answer. While an exchange is being written, what comes waits for it.
+    while (!m_rxBuffer.isEmpty()) {
+        Exchange *exchange = m_exchange.get();
+        const bool awaiting = exchange && exchange->phase == Exchange::Phase::awaiting;
+        if (!awaiting && m_owed.empty())
+            return; // nobody's answer: the next write drops it
+        if (exchange && exchange->phase == Exchange::Phase::writing)
+            return;
         const qsizetype prompt = m_rxBuffer.indexOf('>');
         if (prompt < 0) {
-            appendBounded(m_exchange->answer, m_rxBuffer);
-            m_rxBuffer.clear();
+            if (awaiting) {
+                appendBounded(exchange->answer, m_rxBuffer);
+                m_rxBuffer.clear();
+            }
             return;
         }
-        appendBounded(m_exchange->answer, m_rxBuffer.first(prompt));
+        QByteArray segment;
+        if (awaiting) {
+            appendBounded(exchange->answer, m_rxBuffer.first(prompt));
+            segment = std::exchange(exchange->answer, {});
+        } else {
+            segment = m_rxBuffer.first(prompt);
+        }
         m_rxBuffer.remove(0, prompt + 1);
-        if (takeAnswerUpToPrompt())
+        if (!takeSegment(segment))
             return;
     }
 }
 
-bool KLVciTransport::takeAnswerUpToPrompt()
+bool KLVciTransport::takeSegment(const QByteArray &bytes)
 {
-    Exchange &exchange = *m_exchange;
-    const QString text = KLObdProtocol::answerText(exchange.answer);
+    const std::shared_ptr<Exchange> exchange = m_exchange;
+    const bool awaiting = exchange && exchange->phase == Exchange::Phase::awaiting;
+    auto stillHere = [&] { return m_exchange == exchange; };
+
+    const QString text = KLObdProtocol::answerText(bytes);
     bool unsolicited = false;
     QString own = KLAnswerRule::withoutUnsolicited(text, &unsolicited);
-    if (exchange.rule.accepts(own, unsolicited)) {
-        exchange.gotPrompt = true;
-        completeExchange(std::move(own));
+    if (unsolicited && own.isEmpty()) {
+        // The adapter's own message with its own prompt: no exchange's answer, no exchange's prompt.
+        setAside(exchange ? exchange->command : m_owed.empty() ? QString() : m_owed.front().command, text);
+        return stillHere();
+    }
+
+    forgetExpiredOwed();
+    if (!m_owed.empty()) {
+        // The oldest exchange still waiting for its prompt gets this one, unless the answer can
+        // only be the current command's: then the adapter has answered everything before it, and
+        // the prompts still owed were lost.
+        const bool current = awaiting && exchange->rule.accepts(own, unsolicited);
+        const KLAnswerRule &oldest = m_owed.front().rule;
+        if (current && (!oldest.accepts(own, unsolicited) || (exchange->rule.echoedIn(own) && !oldest.echoedIn(own)))) {
+            m_owed.clear();
+            exchange->gotPrompt = true;
+            completeExchange(std::move(own));
+            return false;
+        }
+        if (current)
+            exchange->claimedByOwed = own;
+        const Owed late = std::move(m_owed.front());
+        m_owed.pop_front();
+        ++m_latePrompts;
+        if (!text.isEmpty())
+            setAside(late.command, text, true);
+        if (!stillHere())
+            return false;
+        if (exchange && exchange->phase == Exchange::Phase::settling && !isPromptOwed()) {
+            writeCommand();
+            return false;
+        }
         return true;
     }
-    exchange.answer.clear();
-    setAside(exchange, text);
-    // A receiver called directly may have torn the link down, and the exchange with it.
-    return m_exchange.get() != &exchange;
+
+    if (!awaiting)
+        return true; // not reached: nothing is owed and no exchange waits
+    if (exchange->rule.accepts(own, unsolicited)) {
+        exchange->gotPrompt = true;
+        completeExchange(std::move(own));
+        return false;
+    }
+    // Its prompt, with something that is not its answer: the exchange owes nothing any more, and
+    // waits on within its deadline in case its own answer still follows.
+    exchange->gotPrompt = true;
+    setAside(exchange->command, text);
+    return stillHere();
 }
 
-void KLVciTransport::setAside(const Exchange &exchange, const QString &text)
+void KLVciTransport::forgetExpiredOwed()
 {
-    log(QStringLiteral("SYS"), QStringLiteral("Set aside (no answer to %1): %2")
-                                   .arg(exchange.command.trimmed(), text.isEmpty() ? QStringLiteral("(empty)") : consoleLine(text)));
+    const qint64 now = m_clock.elapsed();
+    while (!m_owed.empty() && m_owed.front().expiresAt <= now)
+        m_owed.pop_front();
+}
+
+void KLVciTransport::setAside(const QString &command, const QString &text, bool late)
+{
+    log(QStringLiteral("SYS"), (late ? QStringLiteral("Set aside (late answer to %1): %2")
+                                     : QStringLiteral("Set aside (no answer to %1): %2"))
+                                   .arg(command.trimmed(), text.isEmpty() ? QStringLiteral("(empty)") : consoleLine(text)));
 }
 
 QString KLVciTransport::consoleLine(const QString &text)
@@ -299,9 +368,19 @@ void KLVciTransport::completeExchange(std::optional<QString> accepted)
     m_promptWait.stop();
 
     const bool written = exchange->phase == Exchange::Phase::writing || exchange->phase == Exchange::Phase::awaiting;
-    // Still working, or its answer is on the way: the next command waits for the prompt.
-    if (written && !exchange->gotPrompt && isConnected() && !m_adapterMute)
-        m_promptOwed = true;
+    if (!accepted && !exchange->gotPrompt && exchange->claimedByOwed && exchange->answer.isEmpty()) {
+        // Nothing came after the answer an earlier exchange took: that exchange's prompt was lost,
+        // the answer was this one's, and nothing before it is owed any more.
+        accepted = std::move(exchange->claimedByOwed);
+        exchange->gotPrompt = true;
+        m_owed.clear();
+        if (m_latePrompts > 0)
+            --m_latePrompts;
+    }
+    // Still working, or its answer is on the way: its prompt is owed, and the next command waits
+    // for it (unless the adapter has gone mute).
+    if (written && !exchange->gotPrompt && isConnected())
+        m_owed.push_back({exchange->command, exchange->rule, m_clock.elapsed() + latePromptHorizonMs});
 
     QString text;
     if (accepted) {
@@ -315,12 +394,12 @@ void KLVciTransport::completeExchange(std::optional<QString> accepted)
         if (exchange->rule.accepts(own, unsolicited))
             text = std::move(own);
         else if (written && !raw.isEmpty())
-            setAside(*exchange, raw);
+            setAside(exchange->command, raw);
     }
     if (exchange->logTraffic && written)
         log(QStringLiteral("RX"), text.isEmpty() ? QStringLiteral("(timeout)") : consoleLine(text));
     m_busy = false;
-    exchange->resolve({text, exchange->gotPrompt});
+    exchange->resolve({text, exchange->gotPrompt, written ? std::exchange(m_latePrompts, 0) : 0});
     pump();
 }
 
@@ -489,7 +568,8 @@ void KLVciTransport::adoptLink(KLLink *link)
 {
     m_link = link;
     ++m_linkGeneration;
-    m_promptOwed = false;
+    m_owed.clear();
+    m_latePrompts = 0;
     m_adapterMute = false;
     // Every handler checks the link's identity: a late event of a replaced link is ignored.
     connect(link, &KLLink::bytesReceived, this, [this, link](const QByteArray &bytes) {
@@ -508,7 +588,8 @@ void KLVciTransport::adoptLink(KLLink *link)
 
 void KLVciTransport::dropLink()
 {
-    m_promptOwed = false; // a new link starts with an adapter that owes nothing
+    m_owed.clear(); // a new link starts with an adapter that owes nothing
+    m_latePrompts = 0;
     m_adapterMute = false;
     if (KLLink *link = m_link) {
         m_link = nullptr;

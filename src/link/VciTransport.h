@@ -58,8 +58,11 @@ public:
     qsizetype pendingReceiveBytes() const { return m_rxBuffer.size(); }
     // Every byte the links have delivered so far, taken or not.
     quint64 receivedByteCount() const { return m_receivedByteCount; }
-    // True while the adapter still owes the prompt of an exchange that ended at its deadline.
-    bool isPromptOwed() const { return m_promptOwed; }
+    // True while the next command waits for the prompt of an exchange that ended at its deadline.
+    bool isPromptOwed() const { return !m_owed.empty() && !m_adapterMute; }
+    // Exchanges that ended at their deadline and whose prompt has not come yet (a late answer is
+    // still theirs).
+    qsizetype owedPromptCount() const { return qsizetype(m_owed.size()); }
 
     // Sends one command and returns its answer ("" when nothing came or no link exists). The
     // timeout counts from the moment the command has left. With onLink, the command goes out only
@@ -104,8 +107,13 @@ public:
     static constexpr int bleConnectWaitMs = 12000;
     // An adapter must not get a command before its prompt: a character arriving while it works
     // interrupts it, and that command is lost. When an exchange ends at its deadline, the next
-    // write first waits this long at most for the late prompt, dropping what comes before it.
+    // write first waits this long at most for the late prompt.
     static constexpr int owedPromptWaitMs = 1000;
+    // How long after its deadline an exchange is still taken to owe its prompt. The adapter
+    // answers in order, so each prompt closes the oldest exchange still waiting for one: a late
+    // answer, status lines included, goes to its own request, never to the next one. Past this,
+    // a prompt is taken as lost.
+    static constexpr int latePromptHorizonMs = 5000;
 
 signals:
     // The current scan's adapters, best first.
@@ -138,8 +146,12 @@ private:
         bool logTraffic = false;
         std::optional<quint64> onLink; // sent only on this link
         Phase phase = Phase::queued;
-        bool gotPrompt = false;
-        QByteArray answer;
+        bool gotPrompt = false; // its prompt came (what came with it may have been set aside)
+        QByteArray answer;      // what came since the last prompt
+        // The last answer it would have taken that went to an earlier exchange still owing its
+        // prompt. When nothing follows before the deadline, that earlier prompt was lost and this
+        // answer was its own after all.
+        std::optional<QString> claimedByOwed;
 
         // Resolved once; the waiting coroutine resumes inside resolve().
         void resolve(KLAnswer answer);
@@ -165,6 +177,15 @@ private:
     void pump();
     static void abandon(Job &job);
 
+    // An exchange that ended at its deadline before its prompt came.
+    struct Owed {
+        QString command;
+        KLAnswerRule rule;
+        qint64 expiresAt = 0; // on m_clock
+    };
+
+    std::shared_ptr<Exchange> newExchange(QString command, double timeoutSeconds, bool logTraffic,
+                                          std::optional<quint64> onLink, const KLAnswerRule *rule);
     void startExchange(const std::shared_ptr<Exchange> &exchange);
     void writeCommand();
     void beginAnswerWait();
@@ -172,9 +193,12 @@ private:
     void takeReceivedBytes();
     void onDeadline();
     void completeExchange(std::optional<QString> accepted = std::nullopt);
-    // Ends the exchange when the answer up to this prompt is its own; else logs it as set aside.
-    bool takeAnswerUpToPrompt();
-    void setAside(const Exchange &exchange, const QString &text);
+    // One answer up to its prompt: the exchange's own, a late one of an earlier exchange, or the
+    // adapter's own message. False when the transport must stop reading (the exchange ended, or a
+    // receiver called directly tore the link down).
+    bool takeSegment(const QByteArray &bytes);
+    void forgetExpiredOwed();
+    void setAside(const QString &command, const QString &text, bool late = false);
     // An answer as one console line: its lines joined by " | ".
     static QString consoleLine(const QString &text);
 
@@ -214,10 +238,11 @@ private:
     QByteArray m_rxBuffer;
     QByteArray m_wire; // the command line being written, kept to reuse its buffer
     quint64 m_receivedByteCount = 0;
-    bool m_promptOwed = false;
-    // The adapter let an owed prompt's bound pass and has sent nothing since: it is not working
-    // on anything, so a command that times out owes no prompt until it speaks again. A mute
-    // adapter costs one bound, not one per command.
+    std::deque<Owed> m_owed; // oldest first
+    int m_latePrompts = 0;   // owed prompts that came, not yet told to an exchange
+    // The adapter let an owed prompt's bound pass and has sent nothing since: the next commands do
+    // not wait for prompts until it speaks again. A mute adapter costs one bound, not one per
+    // command.
     bool m_adapterMute = false;
 
     std::deque<Job> m_jobs;

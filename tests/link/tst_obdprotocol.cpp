@@ -95,6 +95,7 @@ private slots:
         row("unable to connect", "0100", 0, "SEARCHING...\rUNABLE TO CONNECT", true);
         row("bus init error", "0100", 0, "BUS INIT: ...ERROR", true);
         row("numbered error", "010C", 0, "ERR94", true);
+        row("ERROR", "0133", 0, "ERROR", true);
         row("service: empty", "010C", 0, "", false);
         row("service: text", "22FD01", 0, "OK", false);
         row("frame: expected identifier", "A3", 0x300, "300 A1 0F 8A FF 4A FF", true);
@@ -102,6 +103,8 @@ private slots:
         row("frame: another identifier only", "A3", 0x300, "201 00 D0 00 03 40 07", false);
         row("frame: no answer", "A8", 0x300, "", true);
         row("frame: NO DATA", "01C00010000301", 0x201, "NO DATA", true);
+        row("frame: OK answers settings, not frames", "02C00010000301", 0x202, "OK", false);
+        row("frame: words", "A3", 0x300, "ELM327 v1.5", false);
     }
     void answerRule()
     {

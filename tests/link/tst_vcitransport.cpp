@@ -186,17 +186,109 @@ private slots:
     }
 
     // Only what is the command's own ends it, also when nothing else comes: the deadline then gives
-    // "" with no prompt, and the next command still gets its answer.
+    // "". Its prompt came, though, so nothing is owed and the next command goes out at once.
+    void strayAnswerAloneEndsAtTheDeadline_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("another PID's answer") << "010D" << "41 0C 1A F8";
+        QTest::newRow("garbage") << "0133" << "#%&/ZZ";
+        QTest::newRow("words to a request") << "22F187" << "OK";
+    }
     void strayAnswerAloneEndsAtTheDeadline()
     {
+        QFETCH(QString, command);
+        QFETCH(QString, body);
         connectToSim();
-        sim->script(QStringLiteral("010D"), KLSimReply::fixed(QStringLiteral("41 0C 1A F8")));
-        const auto got = kltest::run(transport->exchange(QStringLiteral("010D"), 0.3, true));
+        sim->script(command, KLSimReply::fixed(body));
+        const auto got = kltest::run(transport->exchange(command, 0.3, true));
         QVERIFY(got.has_value());
         QCOMPARE(got->text, QString());
-        QVERIFY(!got->prompted);
+        QVERIFY(got->prompted);
         QCOMPARE(log.last(), (LogLine{"RX", "(timeout)"}));
+        QVERIFY(!transport->isPromptOwed());
+        QCOMPARE(transport->owedPromptCount(), 0);
         QCOMPARE(send(QStringLiteral("ATRV")), QStringLiteral("12.6V"));
+    }
+
+    // An answer the link holds back past its command's deadline and the owed prompt's bound comes
+    // after the next command has gone out: it is still the late command's, status lines and "OK"
+    // included, and the next command gets its own.
+    void lateAnswerGoesToItsOwnRequest_data()
+    {
+        QTest::addColumn<QString>("lateCommand");
+        QTest::addColumn<QString>("lateBody");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<int>("nextCanId"); // > 0: a raw CAN frame expecting this identifier
+        QTest::addColumn<QString>("nextBody");
+        QTest::newRow("OK, then a TP 2.0 frame") << "ATCRA201" << "OK" << "01C00010000301" << 0x201
+                                                 << "201 00 D0 00 03 40 07 01";
+        QTest::newRow("STOPPED, then a fault read") << "190209" << "STOPPED" << "1902FF" << 0 << "7E8 03 59 02 FF";
+        QTest::newRow("NO DATA, then a fault read") << "03" << "NO DATA" << "07" << 0 << "NO DATA";
+        QTest::newRow("an answer, then a setting") << "010C" << "7E8 04 41 0C 1A F8" << "ATSH7E0" << 0 << "OK";
+    }
+    void lateAnswerGoesToItsOwnRequest()
+    {
+        QFETCH(QString, lateCommand);
+        QFETCH(QString, lateBody);
+        QFETCH(QString, next);
+        QFETCH(int, nextCanId);
+        QFETCH(QString, nextBody);
+        connectToSim();
+        KLSimReply late = KLSimReply::fixed(lateBody);
+        late.stall = true;
+        late.delayMs = 1600; // past the 0.2 s deadline and the owed prompt's bound
+        sim->script(lateCommand, late);
+        sim->script(next, KLSimReply::fixed(nextBody));
+        QCOMPARE(send(lateCommand, 0.2), QString());
+        QCOMPARE(transport->owedPromptCount(), 1);
+        const auto rule = nextCanId > 0 ? std::optional(KLAnswerRule::canFramesFrom(nextCanId)) : std::nullopt;
+        const auto got = kltest::run(transport->exchange(next, 3.0, true, std::nullopt, rule));
+        QVERIFY(got.has_value());
+        QCOMPARE(got->text, nextBody);
+        QVERIFY(got->prompted);
+        QCOMPARE(got->latePrompts, 1);
+        QCOMPARE(transport->owedPromptCount(), 0);
+        QVERIFY(log.contains(LogLine{"SYS", QStringLiteral("Set aside (late answer to %1): %2").arg(lateCommand, lateBody)}));
+    }
+
+    // A prompt the adapter never sends (it lost the command) must not shift every later answer
+    // onto the command before it: an answer both could take goes to the lost one only until the
+    // deadline shows that nothing else follows.
+    void lostPromptCostsOneExchangeNotEveryLaterOne()
+    {
+        connectToSim();
+        sim->script(QStringLiteral("ATSP6"), KLSimReply::silence());
+        QCOMPARE(send(QStringLiteral("ATSP6"), 0.2), QString());
+        QCOMPARE(transport->owedPromptCount(), 1);
+        const auto taken = kltest::run(transport->exchange(QStringLiteral("ATSH7E0"), 0.5, false));
+        QVERIFY(taken.has_value());
+        QCOMPARE(taken->text, QStringLiteral("OK"));
+        QVERIFY(taken->prompted);
+        QCOMPARE(transport->owedPromptCount(), 0);
+        const auto next = kltest::run(transport->exchange(QStringLiteral("ATCRA7E8"), 2.0, false));
+        QVERIFY(next.has_value());
+        QCOMPARE(next->text, QStringLiteral("OK"));
+        QVERIFY(next->prompted);
+        QVERIFY(!transport->isPromptOwed());
+    }
+
+    // Each prompt closes one exchange: an answer cut off by its deadline, whose prompt then comes
+    // within the bound, is reported to the next exchange as a late prompt (the adapter is slow, not
+    // dead), and that next exchange went out only after it.
+    void slowAdapterIsHeardLate()
+    {
+        connectToSim();
+        sim->latencyMs = 450;
+        const auto first = kltest::run(transport->exchange(QStringLiteral("ATCAF0"), 0.2, false));
+        QVERIFY(first.has_value());
+        QVERIFY(!first->prompted);
+        const auto second = kltest::run(transport->exchange(QStringLiteral("ATH1"), 2.0, false));
+        QVERIFY(second.has_value());
+        QCOMPARE(second->text, QStringLiteral("OK"));
+        QVERIFY(second->prompted);
+        QCOMPARE(second->latePrompts, 1);
+        QCOMPARE(sim->interruptCount(), 0);
     }
 
     // An adapter that puts "ACT ALERT" (with its own prompt) before every answer, and one whose link
