@@ -48,6 +48,7 @@ struct KLModuleScanResult {
     Q_PROPERTY(int faultCount MEMBER faultCount CONSTANT)
     Q_PROPERTY(QString clearOutcome READ clearOutcomeText CONSTANT)
     Q_PROPERTY(QString clearDetail MEMBER clearDetail CONSTANT)
+    Q_PROPERTY(bool incomplete MEMBER incomplete CONSTANT)
 public:
     enum class ProtocolUsed { tp20, obdUds, uds, offline };
     enum class ClearOutcome { none, cleared, rejected, failed };
@@ -66,6 +67,8 @@ public:
     int faultCount = 0;
     ClearOutcome clearOutcome = ClearOutcome::none;
     QString clearDetail;
+    // A read of the module got no answer in time: its faults may be more than those listed.
+    bool incomplete = false;
 
     QString protoText() const { return rawValue(proto); }
     QString clearOutcomeText() const { return rawValue(clearOutcome); }

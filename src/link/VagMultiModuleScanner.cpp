@@ -48,7 +48,16 @@ QCoro::Task<KLAnswer> KLVagCommands::ask(QString command, double timeoutSeconds,
         m_stopped = true;
         co_return KLAnswer{};
     }
+    m_promptsHeard += (answer->prompted ? 1 : 0) + answer->latePrompts;
+    if (!answer->prompted)
+        ++m_timeouts;
     co_return std::move(*answer);
+}
+
+QCoro::Task<KLAnswer> KLVagCommands::request(QString command, double timeoutSeconds, bool logTraffic)
+{
+    const KLAnswerRule rule = KLAnswerRule::forCommand(command);
+    co_return co_await ask(std::move(command), timeoutSeconds, logTraffic, rule);
 }
 
 QCoro::Task<QString> KLVagCommands::send(QString command, double timeoutSeconds, bool logTraffic)
@@ -60,6 +69,11 @@ QCoro::Task<QString> KLVagCommands::send(QString command, double timeoutSeconds,
 QCoro::Task<QString> KLVagCommands::sendFrame(QString frame, double timeoutSeconds, bool logTraffic, int fromCanId)
 {
     co_return (co_await ask(std::move(frame), timeoutSeconds, logTraffic, KLAnswerRule::canFramesFrom(fromCanId))).text;
+}
+
+QCoro::Task<KLAnswer> KLVagCommands::requestFrame(QString frame, double timeoutSeconds, bool logTraffic, int fromCanId)
+{
+    co_return co_await ask(std::move(frame), timeoutSeconds, logTraffic, KLAnswerRule::canFramesFrom(fromCanId));
 }
 
 QCoro::Task<bool> KLVagCommands::sendSetting(QString command, double timeoutSeconds, bool logTraffic)
@@ -113,8 +127,16 @@ KLVagMultiModuleScanner::openTp20Channel(KLVagCommands &commands, KLVagModuleSpe
 }
 
 QCoro::Task<Bytes> KLVagMultiModuleScanner::tp20ExchangeKwp(KLVagCommands &commands, QString testerTxHex,
-                                                            int ecuRxId, int &seq, Bytes kwpReq, double timeout)
+                                                            int ecuRxId, int &seq, Bytes kwpReq, double timeout,
+                                                            int *lateAnswers)
 {
+    // The answers the exchange reads; an acknowledgement whose answer it drops does not count.
+    auto read = [&](QString frame, double seconds) -> QCoro::Task<QString> {
+        KLAnswer answer = co_await commands.requestFrame(std::move(frame), seconds, true, ecuRxId);
+        if (lateAnswers && !answer.prompted)
+            ++*lateAnswers;
+        co_return std::move(answer.text);
+    };
     Q_UNUSED(testerTxHex) // the header was set when the channel opened
     Bytes payload;
     int expectedLength = -1;
@@ -126,9 +148,10 @@ QCoro::Task<Bytes> KLVagMultiModuleScanner::tp20ExchangeKwp(KLVagCommands &comma
     const QList<Bytes> frames = T::buildTp20TxFrames(kwpReq, seq);
     for (qsizetype i = 0; i < frames.size(); ++i) {
         const bool last = i == frames.size() - 1;
-        QString reply = co_await commands.sendFrame(frameCommand(frames[i]), last ? timeout : 0.4, true, ecuRxId);
         if (last)
-            answer = std::move(reply);
+            answer = co_await read(frameCommand(frames[i]), timeout);
+        else
+            co_await commands.sendFrame(frameCommand(frames[i]), 0.4, true, ecuRxId);
     }
 
     for (;;) {
@@ -158,23 +181,23 @@ QCoro::Task<Bytes> KLVagMultiModuleScanner::tp20ExchangeKwp(KLVagCommands &comma
 
         if (ackWanted) {
             const QString ack = klFormat("%02X", 0xB0 | ((lastSeq + 1) & 0x0F));
-            QString reply = co_await commands.sendFrame(ack, complete ? 0.22 : timeout, true, ecuRxId);
             if (complete) {
+                co_await commands.sendFrame(ack, 0.22, true, ecuRxId);
                 // 7F xx 78: the module is still working; the real answer follows the poll.
                 if (payload.size() > 2 && payload[0] == 0x7F && payload[2] == 0x78) {
                     payload.clear();
                     expectedLength = -1;
-                    answer = co_await commands.sendFrame(QString(tp20ChannelTest), 1.0, true, ecuRxId);
+                    answer = co_await read(QString(tp20ChannelTest), 1.0);
                 } else {
                     break;
                 }
             } else {
-                answer = std::move(reply);
+                answer = co_await read(ack, timeout);
             }
         } else if (gotData || previousRounds > 0) {
             break;
         } else {
-            answer = co_await commands.sendFrame(QString(tp20ChannelTest), timeout, true, ecuRxId);
+            answer = co_await read(QString(tp20ChannelTest), timeout);
         }
 
         if (rounds >= 13)
@@ -190,13 +213,18 @@ QCoro::Task<Bytes> KLVagMultiModuleScanner::tp20ExchangeKwp(KLVagCommands &comma
 
 // ---- modules ---------------------------------------------------------------------------------
 
-QCoro::Task<bool> KLVagMultiModuleScanner::rawModePreamble(KLVagCommands &commands)
+QCoro::Task<KLVagMultiModuleScanner::Heard> KLVagMultiModuleScanner::rawModePreamble(KLVagCommands &commands)
 {
-    bool heard = false;
+    // A slow adapter answers these after their deadlines; its late prompts, which the next
+    // command waits for, still prove it there.
+    const int heardBefore = commands.promptsHeard();
+    bool inTime = false;
     static constexpr const char *preamble[] = {"ATCAF0", "ATH1", "ATAL", "ATST4B"};
     for (const char *cmd : preamble)
-        heard = co_await commands.sendSetting(QString::fromLatin1(cmd), 0.4, false) || heard;
-    co_return heard;
+        inTime = co_await commands.sendSetting(QString::fromLatin1(cmd), 0.4, false) || inTime;
+    if (inTime)
+        co_return Heard::inTime;
+    co_return commands.promptsHeard() > heardBefore ? Heard::late : Heard::nothing;
 }
 
 QCoro::Task<> KLVagMultiModuleScanner::udsHeaders(KLVagCommands &commands, const KLVagModuleSpec &module)
@@ -215,21 +243,24 @@ QCoro::Task<KLVagMultiModuleScanner::ModuleScan> KLVagMultiModuleScanner::scanMo
     r.moduleName = module.displayName();
     r.shortName = module.shortName;
 
-    if (!co_await rawModePreamble(commands)) {
-        scan.adapterSilent = true;
+    const Heard heard = co_await rawModePreamble(commands);
+    scan.adapterSilent = heard == Heard::nothing;
+    scan.adapterSlow = heard == Heard::late;
+    if (scan.adapterSilent)
         co_return scan;
-    }
     if (const std::optional<Channel> channel = co_await openTp20Channel(commands, module)) {
         int seq = 0;
         co_await tp20ExchangeKwp(commands, channel->testerTxHex, channel->ecuRxId, seq, kwpStartSession, 0.65);
+        int late = 0;
         Bytes answer = co_await tp20ExchangeKwp(commands, channel->testerTxHex, channel->ecuRxId, seq,
-                                                kwpReadDtcStored, 0.95);
+                                                kwpReadDtcStored, 0.95, &late);
         if (!startsWith(answer, 0x58))
             answer = co_await tp20ExchangeKwp(commands, channel->testerTxHex, channel->ecuRxId, seq,
-                                              kwpReadDtcAll, 0.95);
+                                              kwpReadDtcAll, 0.95, &late);
+        scan.gotFaultAnswer = startsWith(answer, 0x58);
+        scan.timedOut = !scan.gotFaultAnswer && late > 0;
         co_await commands.sendFrame(QString(tp20Disconnect), 0.25, false, channel->ecuRxId);
         scan.faults = T::decodeKwp58Dtcs(answer, module);
-        scan.gotFaultAnswer = startsWith(answer, 0x58);
         r.online = true;
         r.proto = KLModuleScanResult::ProtocolUsed::tp20;
         r.faultCount = int(scan.faults.size());
@@ -238,11 +269,14 @@ QCoro::Task<KLVagMultiModuleScanner::ModuleScan> KLVagMultiModuleScanner::scanMo
 
     co_await udsHeaders(commands, module);
     const Bytes session = P::extractIsoTpPayload(co_await commands.send(QString(P::cmdExtendedSession), 0.55, true), module.udsRx);
+    const int timeoutsBefore = commands.timeouts();
     QString raw = co_await commands.send(QString(P::cmdReadDtcUds), 0.95, true);
     bool answered = startsWith(P::extractIsoTpPayload(raw, module.udsRx), 0x59);
     if (!answered) {
         raw = co_await commands.send(QString(P::cmdReadDtcUdsAlt), 0.95, true);
         answered = startsWith(P::extractIsoTpPayload(raw, module.udsRx), 0x59);
+        // Without a fault answer in time, offline is a verdict only when the reads were answered.
+        scan.timedOut = !answered && commands.timeouts() > timeoutsBefore;
         if (!answered && !startsWith(session, 0x50))
             co_return scan; // offline
     }
@@ -257,46 +291,55 @@ QCoro::Task<KLVagMultiModuleScanner::ModuleScan> KLVagMultiModuleScanner::scanMo
 QCoro::Task<KLVagMultiModuleScanner::ModuleClear> KLVagMultiModuleScanner::clearModule(KLVagCommands &commands,
                                                                                       KLVagModuleSpec module)
 {
-    if (!co_await rawModePreamble(commands)) {
+    const Heard heard = co_await rawModePreamble(commands);
+    if (heard == Heard::nothing) {
         ModuleClear silent;
         silent.adapterSilent = true;
         co_return silent;
     }
+    const bool slow = heard == Heard::late;
     if (const std::optional<Channel> channel = co_await openTp20Channel(commands, module)) {
         int seq = 0;
         co_await tp20ExchangeKwp(commands, channel->testerTxHex, channel->ecuRxId, seq, kwpStartSession, 0.65);
+        int late = 0;
         Bytes answer = co_await tp20ExchangeKwp(commands, channel->testerTxHex, channel->ecuRxId, seq,
-                                                kwpClearGroup, 1.0);
+                                                kwpClearGroup, 1.0, &late);
         if (!startsWith(answer, 0x54))
             answer = co_await tp20ExchangeKwp(commands, channel->testerTxHex, channel->ecuRxId, seq,
-                                              kwpClearAll, 1.0);
+                                              kwpClearAll, 1.0, &late);
+        const bool timedOut = late > 0;
         co_await commands.sendFrame(QString(tp20Disconnect), 0.25, false, channel->ecuRxId);
         if (startsWith(answer, 0x54))
-            co_return ModuleClear{true, true, QString::fromLatin1("TP 2.0 54 OK")};
+            co_return ModuleClear{true, true, QString::fromLatin1("TP 2.0 54 OK"), false, false, slow};
         if (answer.size() > 2 && answer[0] == 0x7F)
-            co_return ModuleClear{true, false, klFormat("TP 2.0 NRC 0x%02X", answer[2])};
-        co_return ModuleClear{true, false, QString::fromLatin1("TP 2.0 No 0x54 ACK")};
+            co_return ModuleClear{true, false, klFormat("TP 2.0 NRC 0x%02X", answer[2]), false, false, slow};
+        co_return ModuleClear{true, false, QString::fromLatin1("TP 2.0 No 0x54 ACK"), timedOut, false, slow};
     }
 
     co_await udsHeaders(commands, module);
     co_await commands.send(QString(P::cmdExtendedSession), 0.55, true);
-    const Bytes answer = P::extractIsoTpPayload(co_await commands.send(QString(P::cmdClearUdsDtc), 1.1, true), module.udsRx);
+    const KLAnswer cleared = co_await commands.request(QString(P::cmdClearUdsDtc), 1.1, true);
+    const Bytes answer = P::extractIsoTpPayload(cleared.text, module.udsRx);
     if (startsWith(answer, 0x54))
-        co_return ModuleClear{true, true, QString::fromLatin1("UDS 54 OK")};
+        co_return ModuleClear{true, true, QString::fromLatin1("UDS 54 OK"), false, false, slow};
     if (answer.size() > 2 && answer[0] == 0x7F)
-        co_return ModuleClear{true, false, klFormat("UDS NRC 0x%02X", answer[2])};
-    co_return ModuleClear{false, false, QString::fromLatin1("Offline")};
+        co_return ModuleClear{true, false, klFormat("UDS NRC 0x%02X", answer[2]), false, false, slow};
+    co_return ModuleClear{false, false, QString::fromLatin1("Offline"), !cleared.prompted, false, slow};
 }
 
 QCoro::Task<bool> KLVagMultiModuleScanner::restoreEngineCanBus(KLVagCommands &commands, Restore mode)
 {
-    bool heard = false;
+    // A late prompt shows with the command after the one it belongs to: only two commands in a row
+    // that bring nothing back tell a silent adapter from a slow one.
+    const int heardBefore = commands.promptsHeard();
+    int silentInARow = 0;
     static constexpr const char *engineSetup[] = {"ATCAF1", "ATH1", "ATAL", "ATST32", "ATSP6", "ATSH7E0", "ATCRA7E8", "STFAC"};
     for (const char *cmd : engineSetup) {
-        const bool prompted = co_await commands.sendSetting(QString::fromLatin1(cmd), 0.6, false);
-        heard = heard || prompted;
-        if (!prompted && mode == Restore::untilSilent)
+        const int heard = commands.promptsHeard();
+        co_await commands.sendSetting(QString::fromLatin1(cmd), 0.6, false);
+        silentInARow = commands.promptsHeard() > heard ? 0 : silentInARow + 1;
+        if (silentInARow >= 2 && mode == Restore::untilSilent)
             break;
     }
-    co_return heard;
+    co_return commands.promptsHeard() > heardBefore;
 }

@@ -3,6 +3,7 @@
 #include "feedback/ToastMessage.h"
 #include "link/DiscoveredDevice.h"
 #include "link/MapTypes.h"
+#include "link/VagModules.h"
 #include "link/VciError.h"
 #include "store/AdapterLease.h"
 #include "store/AdapterSession.h"
@@ -281,8 +282,13 @@ private:
 
     // faults
     enum class FaultWork { scan, clear };
-    // Ends a scan or a clear whose raw-mode set-up got no prompt from the adapter at all.
-    QCoro::Task<> stopForSilentAdapter(KLVagCommands &commands, FaultWork work);
+    enum class FaultStop {
+        adapterSilent, // nothing came back, not even late
+        tooSlow,       // answers came, but after the deadlines a module needs
+    };
+    // Ends a scan or a clear that cannot go on, naming the modules it did not reach; what was read
+    // stays published.
+    QCoro::Task<> stopFaultWork(KLVagCommands &commands, FaultWork work, FaultStop why, QList<KLVagModuleSpec> notReached);
     // The scan's last restore of the engine set-up; the session (and the adapter) ends with it.
     QCoro::Task<> finishFaultScan(KLAdapterSession session);
     // The opening of a scan or a clear: sets `busy`, takes the adapter, empties the debug log and

@@ -86,7 +86,7 @@ bool KLAppStore::faultWorkStopped(const KLVagCommands &commands)
     return true;
 }
 
-// ---- scan ------------------------------------------------------------------------------------
+// ---- scan ----------------------------------------------------------------------------------
 
 QCoro::Task<> KLAppStore::readFaultCodes()
 {
@@ -107,6 +107,7 @@ QCoro::Task<> KLAppStore::readFaultCodes()
     QSet<QString> seen;
     QList<KLFaultCode> engineFaults;
     bool engineAnswered = false;
+    bool engineIncomplete = false; // one of its reads got no answer in time
 
     const bool engineSelected = m_faults.isModuleSelected(engineDest);
     if (engineSelected) {
@@ -115,25 +116,26 @@ QCoro::Task<> KLAppStore::readFaultCodes()
         if (!guard)
             co_return;
         if (!heard) {
-            co_await stopForSilentAdapter(commands, FaultWork::scan);
+            co_await stopFaultWork(commands, FaultWork::scan, FaultStop::adapterSilent, modules);
             co_return;
         }
-        const QString stored = co_await commands.send(QString(P::cmdReadDtcStored), 1.5, true);
-        const QString pending = co_await commands.send(QString(P::cmdReadDtcPending), 1.5, true);
-        const QString permanent = co_await commands.send(QString(P::cmdReadDtcPermanent), 1.5, true);
+        const KLAnswer stored = co_await commands.request(QString(P::cmdReadDtcStored), 1.5, true);
+        const KLAnswer pending = co_await commands.request(QString(P::cmdReadDtcPending), 1.5, true);
+        const KLAnswer permanent = co_await commands.request(QString(P::cmdReadDtcPermanent), 1.5, true);
         co_await commands.send(QString(P::cmdExtendedSession), 0.9, true);
-        QString uds = co_await commands.send(QString(P::cmdReadDtcUds), 1.8, true);
-        P::Bytes udsPayload = P::extractIsoTpPayload(uds);
+        KLAnswer uds = co_await commands.request(QString(P::cmdReadDtcUds), 1.8, true);
+        P::Bytes udsPayload = P::extractIsoTpPayload(uds.text);
         if (udsPayload.isEmpty() || udsPayload.first() != 0x59) {
-            uds = co_await commands.send(QString(P::cmdReadDtcUdsAlt), 1.8, true);
-            udsPayload = P::extractIsoTpPayload(uds);
+            uds = co_await commands.request(QString(P::cmdReadDtcUdsAlt), 1.8, true);
+            udsPayload = P::extractIsoTpPayload(uds.text);
         }
         if (!guard || stopped())
             co_return;
         using S = KLFaultCode::Source;
-        const QList<KLFaultCode> all = P::decodeObdDtcs(stored, 0x03, S::stored) + P::decodeObdDtcs(pending, 0x07, S::pending) +
-                                       P::decodeObdDtcs(permanent, 0x0A, S::permanent) +
-                                       P::decodeUds1902Dtcs(uds, u"7E8", QStringLiteral("01"), QStringLiteral("01 Engine"));
+        const QList<KLFaultCode> all = P::decodeObdDtcs(stored.text, 0x03, S::stored) +
+                                       P::decodeObdDtcs(pending.text, 0x07, S::pending) +
+                                       P::decodeObdDtcs(permanent.text, 0x0A, S::permanent) +
+                                       P::decodeUds1902Dtcs(uds.text, u"7E8", QStringLiteral("01"), QStringLiteral("01 Engine"));
         for (const KLFaultCode &f : all) {
             const QString key = faultKey(QStringLiteral("01"), f);
             if (!seen.contains(key)) {
@@ -141,12 +143,30 @@ QCoro::Task<> KLAppStore::readFaultCodes()
                 engineFaults << f;
             }
         }
-        engineAnswered = payloadHas(stored, 0x43) || payloadHas(pending, 0x47) || payloadHas(permanent, 0x4A) ||
-                         (!udsPayload.isEmpty() && udsPayload.first() == 0x59);
+        engineAnswered = payloadHas(stored.text, 0x43) || payloadHas(pending.text, 0x47) ||
+                         payloadHas(permanent.text, 0x4A) || (!udsPayload.isEmpty() && udsPayload.first() == 0x59);
+        engineIncomplete = !stored.prompted || !pending.prompted || !permanent.prompted || !uds.prompted;
     }
+    // The engine answered its own reads: online, whatever the set-up's 0100 check said.
+    auto engineRow = [&](const Scanner::ModuleScan *scan) {
+        KLModuleScanResult r = resultFor(*KLVagModuleSpec::byDest(engineDest));
+        if (scan && scan->status.online) {
+            r.online = true;
+            r.proto = scan->status.proto;
+        } else if (engineAnswered || m_connection.canBusVerified()) {
+            r.online = true;
+            r.proto = Proto::obdUds;
+        }
+        r.incomplete = engineIncomplete || !scan || scan->timedOut;
+        return r;
+    };
 
     QList<KLModuleScanResult> results;
     QList<KLFaultCode> faults;
+    auto publish = [&] {
+        m_faults.setModuleResults(results);
+        m_faults.setFaultCodes(faults);
+    };
     QStringList unanswered; // online, but no fault answer: no proof of a clean module
     for (int i = 0; i < n; ++i) {
         const KLVagModuleSpec &module = modules[i];
@@ -154,11 +174,26 @@ QCoro::Task<> KLAppStore::readFaultCodes()
         const Scanner::ModuleScan scan = co_await Scanner::scanModule(commands, module);
         if (!guard || stopped())
             co_return;
-        if (scan.adapterSilent) {
-            co_await stopForSilentAdapter(commands, FaultWork::scan);
+        const bool isEngine = module.dest == engineDest;
+        KLModuleScanResult r = isEngine ? engineRow(&scan) : resultFor(module);
+        if (!isEngine && scan.status.online) {
+            r.online = true;
+            r.proto = scan.status.proto;
+            r.incomplete = scan.timedOut;
+        }
+        if (scan.adapterSilent || (!r.online && scan.timedOut && scan.adapterSlow)) {
+            // The adapter is gone, or slower than the raw CAN deadlines for everything: what was
+            // read stays, the engine pass's faults with their row.
+            if (isEngine && engineSelected) {
+                results << engineRow(nullptr);
+                faults << engineFaults;
+                publish();
+            }
+            co_await stopFaultWork(commands, FaultWork::scan,
+                                   scan.adapterSilent ? FaultStop::adapterSilent : FaultStop::tooSlow,
+                                   modules.mid(isEngine && engineSelected ? i + 1 : i));
             co_return;
         }
-        const bool isEngine = module.dest == engineDest;
 
         QList<KLFaultCode> moduleFaults = isEngine ? engineFaults : QList<KLFaultCode>();
         for (const KLFaultCode &f : scan.faults) {
@@ -168,22 +203,15 @@ QCoro::Task<> KLAppStore::readFaultCodes()
                 moduleFaults << f;
             }
         }
-        KLModuleScanResult r = resultFor(module);
         r.faultCount = int(moduleFaults.size());
-        if (scan.status.online) {
-            r.online = true;
-            r.proto = scan.status.proto;
-        } else if (isEngine && m_connection.canBusVerified()) {
-            r.online = true;
-            r.proto = Proto::obdUds;
-        }
-        if (r.online && !scan.gotFaultAnswer && !(isEngine && engineAnswered))
+        // Not reached in time (one late answer, say): no verdict on whether it is fitted.
+        r.incomplete = r.incomplete || (!r.online && scan.timedOut);
+        if (r.online && !r.incomplete && !scan.gotFaultAnswer && !(isEngine && engineAnswered))
             unanswered << module.code;
 
         results << r;
         faults << moduleFaults;
-        m_faults.setModuleResults(results);
-        m_faults.setFaultCodes(faults);
+        publish();
     }
 
     co_await Scanner::restoreEngineCanBus(commands);
@@ -191,26 +219,38 @@ QCoro::Task<> KLAppStore::readFaultCodes()
         co_return;
 
     const int online = int(std::count_if(results.begin(), results.end(), [](const auto &r) { return r.online; }));
+    QStringList incomplete;
+    for (const KLModuleScanResult &r : std::as_const(results))
+        if (r.incomplete)
+            incomplete << r.moduleCode;
     m_faults.setLastFaultScanSummary(klFormat("%d/%d modules online", online, n) + middleDot +
-                                     klFormat("%d fault(s) (", int(faults.size())) + timeText() + QLatin1Char(')'));
+                                     klFormat("%d fault(s)", int(faults.size())) +
+                                     (incomplete.isEmpty() ? QString() : middleDot + klFormat("%d incomplete", int(incomplete.size()))) +
+                                     QStringLiteral(" (") + timeText() + QLatin1Char(')'));
+    QStringList unread; // what keeps a clean result from being a verdict
+    if (!incomplete.isEmpty())
+        unread << incomplete.join(middleDot) + QStringLiteral(" answered too late");
+    if (!unanswered.isEmpty())
+        unread << unanswered.join(middleDot) + QStringLiteral(" gave no fault answer");
     if (!faults.isEmpty()) {
         QStringList withFaults;
         for (const KLModuleScanResult &r : results)
             if (r.faultCount > 0)
                 withFaults << r.moduleCode + QLatin1Char(' ') + r.shortName + klFormat("(%d)", r.faultCount);
+        if (!incomplete.isEmpty())
+            withFaults << unread.first();
         KLHaptics::warning();
         showToast(klFormat("%d Fault(s) Found", int(faults.size())), withFaults.join(middleDot), Tone::warn);
-    } else if (online == 0 && !engineAnswered) {
+    } else if (online == 0) {
         // Nothing heard from any module: no verdict on their memories.
         KLHaptics::warning();
         showToast(QStringLiteral("No Module Answered"),
                   klFormat("0/%d modules online", n) + middleDot + QStringLiteral("Check ignition ON and the Raw Debug Log"),
                   Tone::warn);
-    } else if (!unanswered.isEmpty()) {
-        // Online without a fault answer is an unread memory, not a clean one.
+    } else if (!unread.isEmpty()) {
+        // An unread or late memory is not a clean one.
         KLHaptics::warning();
-        showToast(QStringLiteral("Fault Read Incomplete"), unanswered.join(middleDot) + QStringLiteral(" gave no fault answer"),
-                  Tone::warn);
+        showToast(QStringLiteral("Fault Read Incomplete"), unread.join(middleDot), Tone::warn);
     } else {
         KLHaptics::success();
         showToast(klFormat("All %d Modules Clean", online), QStringLiteral("0 faults across scanned TP 2.0 + UDS modules"),
@@ -219,20 +259,32 @@ QCoro::Task<> KLAppStore::readFaultCodes()
     finishFaultScan(std::move(session));
 }
 
-QCoro::Task<> KLAppStore::stopForSilentAdapter(KLVagCommands &commands, FaultWork work)
+QCoro::Task<> KLAppStore::stopFaultWork(KLVagCommands &commands, FaultWork work, FaultStop why,
+                                        QList<KLVagModuleSpec> notReached)
 {
     // Every module's timeouts would follow, minutes of them, with the flags and the adapter held.
     // The engine's set-up goes back as far as the adapter lets it.
     const auto guard = m_lifetime.guard();
-    co_await Scanner::restoreEngineCanBus(commands, Scanner::Restore::untilSilent);
+    const bool silent = why == FaultStop::adapterSilent;
+    co_await Scanner::restoreEngineCanBus(commands, silent ? Scanner::Restore::untilSilent : Scanner::Restore::all);
     if (!guard || faultWorkStopped(commands))
         co_return;
     m_faults.setFaultProgressText(QString());
+    QStringList codes;
+    for (const KLVagModuleSpec &module : std::as_const(notReached))
+        codes << module.code;
     m_faults.setLastFaultScanSummary((work == FaultWork::scan ? QStringLiteral("Scan stopped") : QStringLiteral("Clear stopped")) +
-                                     QStringLiteral(" — adapter not responding (") + timeText() + QLatin1Char(')'));
+                                     (silent ? QStringLiteral(" — adapter not responding (") : QStringLiteral(" — adapter too slow (")) +
+                                     timeText() + QLatin1Char(')') +
+                                     (codes.isEmpty() ? QString() : middleDot + QStringLiteral("not reached: ") + codes.join(middleDot)));
     KLHaptics::warning();
-    showToast(QStringLiteral("Adapter Not Responding"),
-              QStringLiteral("No prompt to the raw CAN set-up · Check the adapter and its link, then try again"), Tone::warn);
+    if (silent)
+        showToast(QStringLiteral("Adapter Not Responding"),
+                  QStringLiteral("No prompt to the raw CAN set-up · Check the adapter and its link, then try again"), Tone::warn);
+    else
+        showToast(QStringLiteral("Adapter Too Slow"),
+                  QStringLiteral("Answers came after their deadlines · Move closer or use a faster adapter, then try again"),
+                  Tone::warn);
 }
 
 QCoro::Task<> KLAppStore::finishFaultScan(KLAdapterSession session)
@@ -273,7 +325,7 @@ QCoro::Task<> KLAppStore::clearAllModulesFaults()
             if (!guard)
                 co_return;
             if (!heard) {
-                co_await stopForSilentAdapter(commands, FaultWork::clear);
+                co_await stopFaultWork(commands, FaultWork::clear, FaultStop::adapterSilent, m_faults.selectedModules());
                 co_return;
             }
             const QString obd = co_await commands.send(QString(P::cmdClearObdDtc), 1.6, true);
@@ -292,11 +344,12 @@ QCoro::Task<> KLAppStore::clearAllModulesFaults()
             const Scanner::ModuleClear clear = co_await Scanner::clearModule(commands, module);
             if (!guard || stopped())
                 co_return;
-            if (clear.adapterSilent) {
-                co_await stopForSilentAdapter(commands, FaultWork::clear);
+            const bool e = module.dest == engineDest && engineCleared;
+            if (clear.adapterSilent || (!clear.online && !e && clear.timedOut && clear.adapterSlow)) {
+                co_await stopFaultWork(commands, FaultWork::clear,
+                                       clear.adapterSilent ? FaultStop::adapterSilent : FaultStop::tooSlow, modules.mid(i));
                 co_return;
             }
-            const bool e = module.dest == engineDest && engineCleared;
 
             KLModuleScanResult r = resultFor(module);
             r.online = clear.online || e;

@@ -349,10 +349,37 @@ private slots:
 
         sent.clear();
         using Restore = Scanner::Restore;
+        // A late prompt would show with the second command: two in a row that bring nothing end it.
         QCOMPARE(kltest::run(Scanner::restoreEngineCanBus(silent, Restore::untilSilent)), std::optional<bool>(false));
-        QCOMPARE(sent, QStringList{"ATCAF1 0.6 n"});
+        QCOMPARE(sent, (QStringList{"ATCAF1 0.6 n", "ATH1 0.6 n"}));
         QCOMPARE(kltest::run(Scanner::restoreEngineCanBus(silent)), std::optional<bool>(false));
-        QCOMPARE(sent.size(), 9); // every command when asked for all
+        QCOMPARE(sent.size(), 10); // every command when asked for all
+    }
+
+    // An adapter that answers everything after its deadline is slow, not silent: its late prompts
+    // keep the work going, and a module it could not be read in time for is reported as such,
+    // not as absent.
+    void slowAdapterIsNotSilent()
+    {
+        int sent = 0;
+        KLVagCommands slow([&sent](QString, double, bool, KLAnswerRule) -> QCoro::Task<std::optional<KLAnswer>> {
+            // Each answer misses its deadline; the prompt of the one before shows with it.
+            co_return KLAnswer{QString(), false, sent++ > 0 ? 1 : 0};
+        });
+        const auto scan = kltest::run(Scanner::scanModule(slow, module(0x03)));
+        QVERIFY(scan.has_value());
+        QVERIFY(!scan->adapterSilent);
+        QVERIFY(scan->adapterSlow);
+        QVERIFY(scan->timedOut);
+        QVERIFY(!scan->status.online);
+
+        const auto clear = kltest::run(Scanner::clearModule(slow, module(0x03)));
+        QVERIFY(clear.has_value());
+        QVERIFY(!clear->adapterSilent);
+        QVERIFY(clear->adapterSlow);
+        QVERIFY(clear->timedOut);
+        QVERIFY(!clear->online);
+        QCOMPARE(kltest::run(Scanner::restoreEngineCanBus(slow, Scanner::Restore::untilSilent)), std::optional<bool>(true));
     }
 
     // One prompt is enough to go on: an adapter that lost a single prompt still gets its scan.

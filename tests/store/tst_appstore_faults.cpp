@@ -12,6 +12,11 @@
 using Tone = KLToastMessage::Tone;
 using H = KLHapticKind;
 
+namespace {
+enum class Car { engineOnlyOverObd, engineOnlyOverObdClean, pendingReadTimesOut };
+} // namespace
+Q_DECLARE_METATYPE(Car)
+
 class TestAppStoreFaults : public QObject
 {
     Q_OBJECT
@@ -58,7 +63,8 @@ class TestAppStoreFaults : public QObject
             out << r.moduleCode + QLatin1Char(' ') + r.protoText() + QLatin1Char(' ') + QString::number(r.faultCount) +
                        (r.clearOutcome != KLModuleScanResult::ClearOutcome::none || !r.clearDetail.isEmpty()
                             ? QLatin1Char(' ') + r.clearOutcomeText() + QLatin1Char('/') + r.clearDetail
-                            : QString());
+                            : QString()) +
+                       (r.incomplete ? QStringLiteral(" incomplete") : QString());
         return out;
     }
     void emptyTheCar()
@@ -222,6 +228,49 @@ private slots:
         QCOMPARE(f.toastTone(), Tone::warn);
         QCOMPARE(f.haptics->fired, (QList<H>{H::detent, H::warning}));
         verifyEngineSetUp();
+    }
+
+    // A verdict claims only what was read: an engine that answers its reads is online whatever the
+    // set-up's 0100 check said, a read that got no answer in time marks its module incomplete, and
+    // green means every counted module answered every read.
+    void verdictsClaimOnlyWhatWasRead_data()
+    {
+        QTest::addColumn<Car>("car");
+        QTest::addColumn<QStringList>("expectedRows");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("engine over OBD-II, its 0100 check unanswered")
+            << Car::engineOnlyOverObd << QStringList{"01 OBD/UDS 2"} << "2 Fault(s) Found | 01 Engine(2)";
+        QTest::newRow("the same, nothing stored") << Car::engineOnlyOverObdClean << QStringList{"01 OBD/UDS 0"}
+                                                  << "All 1 Modules Clean | 0 faults across scanned TP 2.0 + UDS modules";
+        QTest::newRow("the pending read times out")
+            << Car::pendingReadTimesOut << QStringList{"01 TP 2.0 4 incomplete"}
+            << "4 Fault(s) Found | 01 Engine(4) · 01 answered too late";
+    }
+    void verdictsClaimOnlyWhatWasRead()
+    {
+        QFETCH(Car, car);
+        klSimBuildDefaultCar(*sim);
+        if (car == Car::pendingReadTimesOut) {
+            sim->script(QStringLiteral("07"), KLSimReply::silence());
+        } else {
+            sim->script(QStringLiteral("0100"), KLSimReply::fixed(QStringLiteral("NO DATA")));
+            // Neither TP 2.0 nor UDS: only the engine pass's OBD-II reads answer.
+            sim->vag().engineAnswersUds = false;
+            sim->vag().module(0x01)->tp20 = false;
+            sim->script(QStringLiteral("1003"), KLSimReply::fixed(QStringLiteral("7E8 03 7F 10 11")));
+            if (car == Car::engineOnlyOverObdClean) {
+                f.ecu().storedDtcs.clear();
+                f.ecu().pendingDtcs.clear();
+            }
+        }
+        QVERIFY(f.connectAndSetUp());
+        select({0x01});
+        run(store->readFaultCodes());
+        QFETCH(QStringList, expectedRows);
+        QCOMPARE(rows(), expectedRows);
+        QFETCH(QString, toast);
+        QCOMPARE(f.toasts, QStringList{toast});
+        QCOMPARE(f.toastTone(), toast.startsWith(QLatin1String("All")) ? Tone::ok : Tone::warn);
     }
 
     // The clear is confirmed, then the car goes quiet: the re-scan says so instead of "All 0 Modules Clean".

@@ -20,7 +20,9 @@ void makeLate(KLSimAdapter &sim, const QString &command, int ms = 2500)
     late.stall = true;
     sim.script(command, late);
 }
+enum class Misbehaviour { alert, lateAnswers, latency450, latency650 };
 } // namespace
+Q_DECLARE_METATYPE(Misbehaviour)
 
 class TestAppStoreMisbehaving : public QObject
 {
@@ -104,15 +106,22 @@ private slots:
     // A fault scan gives the quiet adapter's result with the alert before every answer; with some
     // answers late it may miss what it could not read, but never lists a fault the car does not
     // have or a module where none answered.
+    //
+    // A slow adapter whose every answer comes after the raw-mode settings' deadlines is slow, not
+    // dead: its late prompts keep the scan going, with the same result. One slower still than the
+    // raw CAN deadlines allows gives the engine's faults and says it is too slow for the rest.
     void faultScan_data()
     {
-        QTest::addColumn<bool>("alert");
-        QTest::newRow("ACT ALERT before every answer") << true;
-        QTest::newRow("late answers") << false;
+        QTest::addColumn<Misbehaviour>("how");
+        QTest::newRow("ACT ALERT before every answer") << Misbehaviour::alert;
+        QTest::newRow("late answers") << Misbehaviour::lateAnswers;
+        QTest::newRow("every answer 450 ms late") << Misbehaviour::latency450;
+        QTest::newRow("every answer 650 ms late") << Misbehaviour::latency650;
     }
     void faultScan()
     {
-        QFETCH(bool, alert);
+        QFETCH(Misbehaviour, how);
+        const bool alert = how == Misbehaviour::alert;
         f.ecu().rpm = 0;
         f.ecu().speedKmh = 0;
         klSimBuildDefaultCar(*sim);
@@ -127,20 +136,40 @@ private slots:
         const QString quietToast = f.toastTitle();
         QVERIFY(!quietFaults.isEmpty());
 
-        if (alert) {
+        switch (how) {
+        case Misbehaviour::alert:
             sim->unsolicitedBeforeAnswers = QStringLiteral("ACT ALERT");
-        } else {
+            break;
+        case Misbehaviour::lateAnswers:
             // One late answer in each of the engine's OBD-II, TP 2.0 and UDS passes.
             makeLate(*sim, QStringLiteral("03"));
             makeLate(*sim, QStringLiteral("A00F8AFF32FF"), 1500);
             makeLate(*sim, QStringLiteral("1003"));
+            break;
+        case Misbehaviour::latency450:
+            sim->latencyMs = 450;
+            break;
+        case Misbehaviour::latency650:
+            sim->latencyMs = 650;
+            break;
         }
         // Every late answer costs its request's deadline and the wait for the owed prompt.
         QVERIFY(kltest::finish(store->readFaultCodes(), slowScanTimeoutMs));
-        if (alert) {
+        if (how == Misbehaviour::alert || how == Misbehaviour::latency450) {
             QCOMPARE(faultRows(), quietFaults);
             QCOMPARE(moduleRows(), quietModules);
             QCOMPARE(f.toastTitle(), quietToast);
+        } else if (how == Misbehaviour::latency650) {
+            // The engine's OBD-II and UDS codes; its TP 2.0 channel and the other modules' need
+            // answers sooner than this adapter gives them, and the verdict names them.
+            QStringList engine;
+            for (const QString &row : quietFaults)
+                if (row.startsWith(QLatin1String("01 ")) && !row.endsWith(QLatin1String("TP 2.0")))
+                    engine << row;
+            QCOMPARE(faultRows(), engine);
+            QCOMPARE(moduleRows(), QStringList{"01 UDS"});
+            QCOMPARE(f.toastTitle(), QStringLiteral("Adapter Too Slow"));
+            QVERIFY(store->faults()->lastFaultScanSummary().endsWith(QStringLiteral("not reached: 03 · 08 · 17")));
         } else {
             for (const QString &row : faultRows())
                 QVERIFY2(quietFaults.contains(row), qPrintable(row));
@@ -149,6 +178,7 @@ private slots:
         }
         QVERIFY(kltest::waitUntil([this] { return !store->faults()->isScanningFaults(); }, kltest::operationTimeoutMs));
         // The engine's set-up is back: the poll reads the car again.
+        sim->latencyMs = 0;
         sim->clearScripts();
         sim->unsolicitedBeforeAnswers.clear();
         f.ecu().rpm = 900;
@@ -191,11 +221,12 @@ private slots:
         QVERIFY(!store->faults()->isClearingFaults());
         QVERIFY(store->faults()->faultProgressText().isEmpty());
         QVERIFY(!store->pausePollingForExclusiveCmd());
-        // Nothing past the set-up that went unanswered, then one restore command that went unanswered too.
+        // Nothing past the set-up that went unanswered, then two restore commands that went
+        // unanswered too (a late prompt would have shown with the second).
         const QStringList sent = sim->commands();
         QVERIFY(!sent.contains(QStringLiteral("ATSH200")));
         QVERIFY(!sent.contains(QStringLiteral("03")));
-        QCOMPARE(sent.last(), QStringLiteral("ATCAF1"));
+        QCOMPARE(sent.mid(sent.size() - 2), (QStringList{"ATCAF1", "ATH1"}));
     }
 
     // What the store shows of an answer it could not decode is one printable line.

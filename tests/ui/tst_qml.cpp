@@ -203,6 +203,7 @@ public:
             r.online = m.value(QStringLiteral("online"), true).toBool();
             r.proto = r.online ? KLModuleScanResult::ProtocolUsed::tp20 : KLModuleScanResult::ProtocolUsed::offline;
             r.faultCount = m.value(QStringLiteral("faultCount")).toInt();
+            r.incomplete = m.value(QStringLiteral("incomplete")).toBool();
             r.clearOutcome = KLModuleScanResult::clearOutcomeFromRawValue(m.value(QStringLiteral("clearOutcome")).toString())
                                  .value_or(KLModuleScanResult::ClearOutcome::none);
             results << r;

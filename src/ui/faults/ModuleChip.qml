@@ -16,21 +16,27 @@ KLPlainButton {
     readonly property KLFaultsFeature faults: store.faults
     readonly property int badgeRule: chip.firstBadgeRule(selected, hasResult, result)
     readonly property string badgeText: ["ON", "SKIP", "OFF", "CLR \u2713", "FAIL", "\u2713 0",
-                                         "\u26a0 " + result.faultCount][badgeRule]
+                                         "\u26a0 " + result.faultCount, "INC",
+                                         "\u26a0 " + result.faultCount + "+"][badgeRule]
     readonly property color badgeColour: [Theme.inkMedium, Theme.inkLow, Theme.inkLow, Theme.okGreen,
-                                          Theme.redline, Theme.okGreen, Theme.warnAmber][badgeRule]
+                                          Theme.redline, Theme.okGreen, Theme.warnAmber, Theme.warnAmber,
+                                          Theme.warnAmber][badgeRule]
 
-    // The badge's rule, the first that holds: 0 ON, 1 SKIP, 2 OFF, 3 CLR ✓, 4 FAIL, 5 ✓ 0, 6 ⚠ n.
-    // A rejected clear, or a cleared one that still reports faults, falls through to the count.
+    // The badge's rule, the first that holds: 0 ON, 1 SKIP, 2 OFF, 3 CLR ✓, 4 FAIL, 5 ✓ 0, 6 ⚠ n,
+    // and for a module whose read got no answer in time 7 INC (nothing read, or not reached) and
+    // 8 ⚠ n+ (more may be stored). A rejected clear, or a cleared one that still reports faults,
+    // falls through to the count.
     function firstBadgeRule(selected: bool, hasResult: bool, result: moduleScanResult): int {
         if (!hasResult)
             return selected ? 0 : 1
         if (!result.online)
-            return 2
-        if (result.clearOutcome === "Cleared" && result.faultCount === 0)
+            return result.incomplete ? 7 : 2
+        if (result.clearOutcome === "Cleared" && result.faultCount === 0 && !result.incomplete)
             return 3
         if (result.clearOutcome === "Failed")
             return 4
+        if (result.incomplete)
+            return result.faultCount < 1 ? 7 : 8
         if (result.faultCount < 1)
             return 5
         return 6

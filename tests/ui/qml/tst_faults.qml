@@ -98,6 +98,9 @@ Item {
                 { tag: "rejected, 0", selected: true, result: { faultCount: 0, clearOutcome: "Rejected" }, text: "\u2713 0", colour: Theme.okGreen },
                 { tag: "failed with faults", selected: true, result: { faultCount: 4, clearOutcome: "Failed" }, text: "FAIL", colour: Theme.redline, amber: true },
                 { tag: "unselected keeps its result", selected: false, result: { faultCount: 1 }, text: "\u26a0 1", colour: Theme.warnAmber, amber: true },
+                { tag: "not reached in time", selected: true, result: { online: false, incomplete: true }, text: "INC", colour: Theme.warnAmber },
+                { tag: "read late, nothing listed", selected: true, result: { faultCount: 0, incomplete: true, clearOutcome: "Cleared" }, text: "INC", colour: Theme.warnAmber },
+                { tag: "read late, faults listed", selected: true, result: { faultCount: 2, incomplete: true }, text: "\u26a0 2+", colour: Theme.warnAmber, amber: true },
             ]
         }
         function test_badges(data) {
