@@ -7,6 +7,12 @@
 //   present - every module answers, after the simulator's latency: total time over the sum of
 //             the simulated adapter's own answer times (latency plus its listening time before
 //             each prompt), so 1.0 means the scan waits for nothing but the adapter.
+//   slow    - the simulated car behind an adapter whose every answer comes this late (0, 450 and
+//             650 ms): the scan's time, what it found and its verdict.
+//   garbage - an adapter that answers every command with the same garbage: the set-up's and the
+//             scan's time over the sum of the deadlines of the requests that wait for an answer
+//             of their own (the adapter's settings take any words), so 1.0 means each costs its
+//             deadline and nothing more.
 // Not a test: the figures depend on the machine. Run from a Release build.
 #include "FakeBleCentral.h"
 #include "FeatureTestAccess.h"
@@ -55,14 +61,15 @@ double timeScan(KLAppStore &store)
 }
 
 // The scan over an adapter that gives no prompt: the engine pass's set-up (eight commands), then
-// the give-up's restore, which stops at its first unanswered command. Each command waits out its
-// timeout; a mute adapter costs one bound for the prompt it owes (then it counts as mute), one
-// that answers without its prompt a bound before every command but the first.
+// the give-up's restore, which stops after two unanswered commands (a late prompt would show
+// with the second). Each command waits out its timeout; a mute adapter costs one bound for the
+// prompt it owes (then it counts as mute), one that answers without its prompt a bound before
+// every command but the first.
 double deadPathSeconds(bool answersWithoutPrompt, int *commands)
 {
     constexpr double timeout = 0.6;
     constexpr double owedBound = KLVciTransport::owedPromptWaitMs / 1000.0;
-    *commands = 8 + 1;
+    *commands = 8 + 2;
     return 0.14 + *commands * timeout + (answersWithoutPrompt ? *commands - 1 : 1) * owedBound;
 }
 
@@ -120,6 +127,65 @@ int present(int latencyMs)
                 int(store->faults()->faultCodes().size()), sim.interruptCount());
     return 0;
 }
+bool connectStore(KLAppStore &store, KLSimAdapter &sim)
+{
+    store.connection()->setWifiHost(QStringLiteral("127.0.0.1"));
+    store.connection()->setWifiPort(QString::number(sim.port()));
+    store.connectWifi();
+    // The set-up ends with its toast.
+    return waitFor([&] { return store.activeToast().has_value(); }, 120000);
+}
+
+int slow(int latencyMs)
+{
+    KLSimAdapter sim;
+    if (!sim.listen())
+        return 1;
+    klSimBuildDefaultCar(sim);
+    auto store = makeStore();
+    if (!connectStore(*store, sim))
+        return 1;
+    waitFor([] { return false; }, 300);
+    sim.latencyMs = latencyMs;
+    QString toast; // the verdict, which may have gone before the clean-up ends
+    QObject::connect(store.get(), &KLAppStore::activeToastChanged, [&] {
+        if (store->activeToast())
+            toast = store->activeToast()->title();
+    });
+    const double seconds = timeScan(*store);
+    QStringList rows;
+    for (const KLModuleScanResult &r : store->faults()->moduleResults())
+        rows << r.moduleCode + QLatin1Char(' ') + r.protoText() + (r.incomplete ? QStringLiteral(" (incomplete)") : QString());
+    std::printf("slow adapter: latency %d ms, scan %.1f s, %d faults, rows [%s], toast \"%s\"\n", latencyMs, seconds,
+                int(store->faults()->faultCodes().size()), qPrintable(rows.join(QStringLiteral(", "))), qPrintable(toast));
+    return 0;
+}
+
+int garbage()
+{
+    KLSimAdapter sim;
+    if (!sim.listen())
+        return 1;
+    klSimBuildDefaultCar(sim);
+    sim.garbageAnswers = QStringLiteral("#?&%ZZ");
+    auto store = makeStore();
+    QElapsedTimer t;
+    t.start();
+    if (!connectStore(*store, sim))
+        return 1;
+    const double setUp = double(t.nsecsElapsed()) / 1e9;
+    // The set-up's requests that wait for their own answer, with their deadlines.
+    const double setUpDeadlines = 2.0 /* 0100 */ + 1.0 /* 0133 */ + 0.9 /* 010B */ + 1.0 /* 0163 */ +
+                                  1.2 + 1.2 + 1.5 + 1.5 /* 22F187, 22F189, 22F190, 0902 */ +
+                                  1.6 + 1.6 /* 22FD01, 3101FD0200 */ + 0.9 + 0.9 /* 010C, 010D */;
+    sim.clearLog();
+    const double scan = timeScan(*store);
+    std::printf("garbage adapter: set-up %.1f s over deadlines %.1f s, ratio %.2f; scan %.1f s for %lld commands, "
+                "toast \"%s\"\n",
+                setUp, setUpDeadlines, setUp / setUpDeadlines, scan, static_cast<long long>(sim.commands().size()),
+                store->activeToast() ? qPrintable(store->activeToast()->title()) : "");
+    return 0;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -130,5 +196,8 @@ int main(int argc, char **argv)
     rc |= present(80);
     rc |= dead(false);
     rc |= dead(true);
+    for (int latency : {0, 450, 650})
+        rc |= slow(latency);
+    rc |= garbage();
     return rc;
 }

@@ -168,6 +168,8 @@ std::tuple<QByteArray, QByteArray, KLSimReply> KLSimAdapter::handle(const QStrin
     }
     if (withholdPrompts)
         reply.prompt = false;
+    if (!garbageAnswers.isEmpty())
+        reply.body = garbageAnswers;
     if (reply.body)
         lines = reply.body->isEmpty() ? QStringList() : reply.body->split(QLatin1Char('\r'));
     else if (m_listening) {

@@ -94,6 +94,8 @@ public:
     // still hears and logs every command).
     bool withholdPrompts = false;
     bool mute = false;
+    // Not empty: every command is answered with this text (and its prompt), whatever it asked.
+    QString garbageAnswers;
     // A message the adapter sends on its own ("ACT ALERT"), with its own prompt, before every answer.
     QString unsolicitedBeforeAnswers;
     // Every lateEvery-th answer is held back lateAnswerMs on the link (a stall, see KLSimReply).
