@@ -166,7 +166,8 @@ QCoro::Task<> KLAppStore::finishConnectionSetup(KLTransportKind kind, QString na
 
     KLHaptics::success();
     const QString detail = m_connection.adapterBanner() + QStringLiteral(" · ") + klFormat("%.1fV", m_live.batteryVolts());
-    if (init.busOk)
+    // The ECU may have answered the map read or the probe after its 0100 check went unanswered.
+    if (m_connection.canBusVerified())
         showToast(QStringLiteral("ECU Online · 0x7E0/0x7E8"), detail, KLToastMessage::Tone::ok);
     else
         showToast(QStringLiteral("Adapter Linked · Check Ignition"), detail, KLToastMessage::Tone::warn);

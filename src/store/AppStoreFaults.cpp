@@ -146,6 +146,8 @@ QCoro::Task<> KLAppStore::readFaultCodes()
         engineAnswered = payloadHas(stored.text, 0x43) || payloadHas(pending.text, 0x47) ||
                          payloadHas(permanent.text, 0x4A) || (!udsPayload.isEmpty() && udsPayload.first() == 0x59);
         engineIncomplete = !stored.prompted || !pending.prompted || !permanent.prompted || !uds.prompted;
+        if (engineAnswered)
+            m_connection.setCanBusVerified(true);
     }
     // The engine answered its own reads: online, whatever the set-up's 0100 check said.
     auto engineRow = [&](const Scanner::ModuleScan *scan) {

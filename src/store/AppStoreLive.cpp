@@ -20,6 +20,11 @@ void KLAppStore::wireLiveValues()
 {
     m_live.setDisplayUnits(m_dyno.dynoParams());
     connect(&m_dyno, &KLDynoFeature::dynoParamsChanged, this, [this] { m_live.setDisplayUnits(m_dyno.dynoParams()); });
+    // An rpm the ECU answered proves the CAN link as well as the set-up's 0100 check does.
+    connect(&m_live, &KLLiveFeature::lastValidRpmTimeChanged, this, [this] {
+        if (m_live.lastValidRpmTime().isValid() && m_connection.isConnected())
+            m_connection.setCanBusVerified(true);
+    });
 }
 
 // ---- start and stop --------------------------------------------------------------------------

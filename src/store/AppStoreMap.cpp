@@ -54,6 +54,9 @@ void KLAppStore::watchRpmConfirmation()
 
 void KLAppStore::applyReadOutcome(const KLReadMapOutcome &outcome, bool patch)
 {
+    if (patch || outcome.nrc)
+        m_connection.setCanBusVerified(true); // the ECU answered
+
     m_map.setPlexmapPatchDetected(patch);
     if (outcome.activeMap)
         m_map.setAppliedMapSlot(outcome.activeMap);

@@ -145,7 +145,10 @@ private slots:
     {
         sim->stnIdentity.clear();
         sim->batteryVoltage = QStringLiteral("?");
-        sim->engine().setResponse(QByteArray::fromHex("0100"), std::nullopt);
+        // No ECU on the bus: nothing the set-up asks is answered.
+        for (const char *cmd : {"0100", "0133", "010B", "0163", "22F187", "22F189", "22F190", "0902", "22FD01",
+                                "3101FD0200", "010C", "010D"})
+            sim->script(QString::fromLatin1(cmd), KLSimReply::fixed(QStringLiteral("NO DATA")));
         connectAndSetUp();
         QCOMPARE(toastTitle(), QStringLiteral("Adapter Linked · Check Ignition"));
         QCOMPARE(store->activeToast()->tone(), Tone::warn);
@@ -154,6 +157,16 @@ private slots:
         QVERIFY(!store->connection()->canBusVerified());
         QVERIFY(store->connection()->isConnected());
         QCOMPARE(haptics->fired.last(), KLHapticKind::success);
+    }
+
+    // The 0100 check goes unanswered but the ECU answers the map read and the rpm probe: the link
+    // status follows that evidence.
+    void canBusVerifiedByLaterAnswers()
+    {
+        sim->engine().setResponse(QByteArray::fromHex("0100"), std::nullopt);
+        connectAndSetUp();
+        QVERIFY(store->connection()->canBusVerified());
+        QCOMPARE(toastTitle(), QStringLiteral("ECU Online · 0x7E0/0x7E8"));
     }
 
     void portText_data()

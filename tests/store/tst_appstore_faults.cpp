@@ -80,7 +80,7 @@ class TestAppStoreFaults : public QObject
     void muteTheCar()
     {
         sim->vag().clear();
-        for (const char *cmd : {"0100", "03", "07", "0A", "1003", "1902FF", "190209"})
+        for (const char *cmd : {"0100", "03", "07", "0A", "1003", "1902FF", "190209", "22FD01", "3101FD0200", "010C", "010D"})
             sim->script(QString::fromLatin1(cmd), KLSimReply::fixed(QStringLiteral("CAN ERROR")));
     }
 
