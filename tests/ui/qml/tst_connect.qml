@@ -244,6 +244,8 @@ Item {
             var plate = named(one("dataPlate"), "value")
             compare(plate[0].text, "Audi A6 C6 2.7 TDI Manual (1990 kg)")
             compare(plate[1].text, "Diesel · CV / Nm / bar")
+            // Nothing read from an adapter or an ECU yet.
+            compare(plate.slice(3).map(function(t) { return t.text }), ["—", "—", "— · —", "—"])
             tap(one("vehicleButton"))
             compare(testAccess.haptics(), ["tap"])
             verify(view.showVehicleSheet)
