@@ -3,6 +3,8 @@
 #include <QList>
 #include <QtQml/qqml.h>
 
+#include <utility>
+
 // The base of the views a screen puts on a store list: the list as `model`, the rows shown as
 // `count`. Rows come, go, move and change one by one as the list does, so a view keeps the
 // delegates of the rows that stay, also of a row that moves (a sort-filter proxy would turn a
@@ -48,7 +50,6 @@ protected:
     // Looks at every row again; the rows whose verdict changed come and go one by one.
     void invalidateFilter();
     // The shown rows in reverse list order (a log's newest lines on top).
-    bool reversed() const { return m_reversed; }
     void setReversed(bool reversed);
 
 private:
