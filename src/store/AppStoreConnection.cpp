@@ -86,6 +86,7 @@ QCoro::Task<> KLAppStore::completeConnect(QCoro::Task<KLConnectResult> connectin
         showToast(failureTitle, result.error->description, KLToastMessage::Tone::warn);
         co_return;
     }
+    m_connection.forgetIdentity();
     co_await finishConnectionSetup(kind, result.name);
 }
 

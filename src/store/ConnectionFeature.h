@@ -54,6 +54,8 @@ public:
     void setWifiPort(const QString &value) { assign(m_wifiPort, value, &KLConnectionFeature::wifiPortChanged); }
     // Where a Wi-Fi adapter usually sits.
     static constexpr QLatin1StringView defaultWifiHost{"192.168.0.10"};
+    // What an identity field shows until it is read on the current link.
+    static QString notRead() { return QStringLiteral("—"); }
     static constexpr int consoleLimit = 120;
 
     KLTransportKind connectedKind() const { return m_connectedKind; }
@@ -100,7 +102,18 @@ private:
     void setEcuSwVersion(const QString &value) { assign(m_ecuSwVersion, value, &KLConnectionFeature::ecuSwVersionChanged); }
     void setVehicleVin(const QString &value) { assign(m_vehicleVin, value, &KLConnectionFeature::vehicleVinChanged); }
     void setConnectedKind(KLTransportKind kind) { assign(m_connectedKind, kind, &KLConnectionFeature::connectedKindChanged); }
-    // The link ended (dropped, or the user's disconnect): nothing is connected or verified.
+    // A new link: nothing of its adapter or its ECU has been read yet, and nothing an earlier link
+    // read is shown as if this car had sent it.
+    void forgetIdentity()
+    {
+        setAdapterBanner(notRead());
+        setStnFirmware(notRead());
+        setEcuPartNumber(notRead());
+        setEcuSwVersion(notRead());
+        setVehicleVin(notRead());
+    }
+    // The link ended (dropped, or the user's disconnect): nothing is connected or verified. What
+    // it read stays on screen until the next link.
     void markLinkEnded()
     {
         setIsConnected(false);
@@ -123,9 +136,9 @@ private:
     bool m_showAllBleDevices = false; // the device filter
     QString m_wifiHost = QString(defaultWifiHost);
     QString m_wifiPort = QStringLiteral("35000");
-    QString m_adapterBanner = QStringLiteral("—");
-    QString m_stnFirmware = QStringLiteral("—");
-    QString m_ecuPartNumber = QStringLiteral("EDC17CP14");
-    QString m_ecuSwVersion = QStringLiteral("—");
-    QString m_vehicleVin = QStringLiteral("—");
+    QString m_adapterBanner = notRead();
+    QString m_stnFirmware = notRead();
+    QString m_ecuPartNumber = notRead();
+    QString m_ecuSwVersion = notRead();
+    QString m_vehicleVin = notRead();
 };

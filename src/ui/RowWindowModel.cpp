@@ -20,19 +20,9 @@ void KLRowWindowModel::setNewestFirst(bool newestFirst)
     if (newestFirst == m_newestFirst)
         return;
     m_newestFirst = newestFirst;
-    invalidateFilter();
-    applyOrder();
+    // Another window on the list, in the other order: the view takes it afresh.
+    setReversed(newestFirst);
     emit newestFirstChanged();
-}
-
-void KLRowWindowModel::applyOrder()
-{
-    // Source order needs no sorting; newest first is the source order reversed.
-    if (m_newestFirst) {
-        sort(0, Qt::DescendingOrder);
-    } else {
-        sort(-1);
-    }
 }
 
 bool KLRowWindowModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
@@ -42,9 +32,4 @@ bool KLRowWindowModel::filterAcceptsRow(int sourceRow, const QModelIndex &source
     if (!m_newestFirst)
         return sourceRow < m_limit;
     return sourceRow >= sourceModel()->rowCount(sourceParent) - m_limit;
-}
-
-bool KLRowWindowModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
-{
-    return left.row() < right.row();
 }

@@ -24,13 +24,8 @@ signals:
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
-    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
-
-    void listTaken() override { applyOrder(); }
 
 private:
-    void applyOrder();
-
     int m_limit = 0;
     bool m_newestFirst = false;
 };

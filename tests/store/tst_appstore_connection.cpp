@@ -141,6 +141,59 @@ private slots:
         QCOMPARE(store->connection()->vehicleVin(), QStringLiteral("WVWZZZ1KZ8W000001"));
     }
 
+    // The identity shows what this link read: a field the ECU does not answer shows "—", also when
+    // an earlier link (another car) had read it; the engine constants keep their values.
+    void identityOfTheCurrentLink_data()
+    {
+        QTest::addColumn<QStringList>("unanswered"); // requests the second car answers with NO DATA
+        QTest::addColumn<bool>("plainElm");          // the second adapter is no STN
+        QTest::addColumn<QString>("stn");
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("software");
+        QTest::addColumn<QString>("vin");
+        const QString vin = QStringLiteral("WVWZZZ1KZ8W000001");
+        QTest::newRow("all answered") << QStringList{} << false << "STN2120 v5.6.19" << "03L906018JL" << "9971" << vin;
+        QTest::newRow("no part number") << QStringList{"22F187"} << false << "STN2120 v5.6.19" << "—" << "9971" << vin;
+        QTest::newRow("no software version") << QStringList{"22F189"} << false << "STN2120 v5.6.19" << "03L906018JL"
+                                             << "—" << vin;
+        QTest::newRow("no VIN by either request") << QStringList{"22F190", "0902"} << false << "STN2120 v5.6.19"
+                                                  << "03L906018JL" << "9971" << "—";
+        QTest::newRow("a plain ELM327 and an ECU that tells nothing")
+            << QStringList{"22F187", "22F189", "22F190", "0902"} << true << "Standard ELM327" << "—" << "—" << "—";
+    }
+    void identityOfTheCurrentLink()
+    {
+        QFETCH(QStringList, unanswered);
+        QFETCH(bool, plainElm);
+        QFETCH(QString, stn);
+        QFETCH(QString, part);
+        QFETCH(QString, software);
+        QFETCH(QString, vin);
+        KLConnectionFeature &c = *store->connection();
+        for (const QString &field : {c.adapterBanner(), c.stnFirmware(), c.ecuPartNumber(), c.ecuSwVersion(), c.vehicleVin()})
+            QCOMPARE(field, QStringLiteral("—")); // nothing read yet
+        connectAndSetUp();
+        QCOMPARE(c.ecuPartNumber(), QStringLiteral("03L906018JL"));
+        store->disconnectAdapter();
+        QTRY_COMPARE(toastTitle(), QStringLiteral("Adapter Disconnected"));
+        QCOMPARE(c.ecuPartNumber(), QStringLiteral("03L906018JL")); // what the last link read stays meanwhile
+
+        for (const QString &request : unanswered)
+            sim->engine().setResponse(QByteArray::fromHex(request.toLatin1()), std::nullopt);
+        if (plainElm)
+            sim->stnIdentity.clear();
+        QStringList partNumbers;
+        connect(&c, &KLConnectionFeature::ecuPartNumberChanged, &c, [&] { partNumbers << c.ecuPartNumber(); });
+        connectAndSetUp();
+        QCOMPARE(c.adapterBanner(), QStringLiteral("ELM327 v1.5"));
+        QCOMPARE(c.stnFirmware(), stn);
+        QCOMPARE(c.ecuPartNumber(), part);
+        QCOMPARE(c.ecuSwVersion(), software);
+        QCOMPARE(c.vehicleVin(), vin);
+        QCOMPARE(partNumbers.value(0), QStringLiteral("—")); // from the new link on, before its own answer
+        QCOMPARE(store->live()->refTorqueNm(), 450.0);
+    }
+
     void plainElmWithoutCan()
     {
         sim->stnIdentity.clear();
@@ -231,7 +284,7 @@ private slots:
         QCOMPARE(toastTitle(), QStringLiteral("Adapter Disconnected"));
         QCOMPARE(store->activeToast()->detail(), QStringLiteral("Wi-Fi adapter disconnected"));
         QVERIFY(!store->connection()->isConnected());
-        QCOMPARE(store->connection()->ecuPartNumber(), QStringLiteral("EDC17CP14"));
+        QCOMPARE(store->connection()->ecuPartNumber(), QStringLiteral("—")); // never read
         QVERIFY(!sim->commands().contains(QStringLiteral("22F187")));
         QVERIFY(!haptics->fired.contains(KLHapticKind::success));
     }

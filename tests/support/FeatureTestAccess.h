@@ -90,6 +90,16 @@ struct KLFeatureTestAccess {
     static void setConnectedKind(KLConnectionFeature &f, KLTransportKind v) { f.setConnectedKind(v); }
     static void setDevices(KLConnectionFeature &f, const QList<KLDiscoveredDevice> &v) { f.m_devices.replace(v); }
     static void appendConsole(KLConnectionFeature &f, const KLConsoleEntry &v) { f.m_consoleLog.append(v); }
+    // What a set-up read from the adapter and the ECU.
+    static void setIdentity(KLConnectionFeature &f, const QString &banner, const QString &stn, const QString &part,
+                            const QString &software, const QString &vin)
+    {
+        f.setAdapterBanner(banner);
+        f.setStnFirmware(stn);
+        f.setEcuPartNumber(part);
+        f.setEcuSwVersion(software);
+        f.setVehicleVin(vin);
+    }
     static void setIsCheckingUpdate(KLUpdateFeature &f, bool v) { f.setIsCheckingUpdate(v); }
     static void setUpdateStatusText(KLUpdateFeature &f, const QString &v) { f.setUpdateStatusText(v); }
     static void setRequestedMapSlot(KLMapFeature &f, std::optional<int> v) { f.setRequestedMapSlot(v); }

@@ -5,6 +5,7 @@
 #include "ui/DeviceFilterModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QPersistentModelIndex>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -106,6 +107,47 @@ private slots:
         list.append(devices({"C"}).first()); // Vlink drops out
         QCOMPARE(shown(filter), (QStringList{"B", "C"}));
         QCOMPARE(filter.count(), 2);
+    }
+
+    // A scan reorders its devices as their signal changes: a shown row moves with its device (past
+    // hidden ones), keeps its place when only its signal changes, and a device that turns out to be
+    // an adapter comes in; the view is never rebuilt.
+    void followsTheScanDeviceByDevice()
+    {
+        QList<KLDiscoveredDevice> scan = devices({"P1", "Vlink*", "P2", "OBDII*"});
+        KLRecordListModel<KLDiscoveredDevice> list;
+        list.replace(scan);
+        KLDeviceFilterModel filter;
+        QAbstractItemModelTester tester(&filter, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        filter.setModel(&list);
+        QCOMPARE(shown(filter), (QStringList{"Vlink", "OBDII"}));
+        const QPersistentModelIndex vlink(filter.index(0, 0));
+        const QPersistentModelIndex obd(filter.index(1, 0));
+        QSignalSpy resets(&filter, &QAbstractItemModel::modelReset);
+        QSignalSpy layouts(&filter, &QAbstractItemModel::layoutChanged);
+        QSignalSpy moves(&filter, &QAbstractItemModel::rowsMoved);
+        QSignalSpy changes(&filter, &QAbstractItemModel::dataChanged);
+
+        scan[3].rssi = -40;
+        scan.move(3, 0);
+        list.replace(scan);
+        QCOMPARE(shown(filter), (QStringList{"OBDII", "Vlink"}));
+        QCOMPARE(obd.row(), 0);
+        QCOMPARE(vlink.row(), 1);
+        QCOMPARE(moves.size(), 1);
+
+        changes.clear();
+        scan[2].rssi = -50; // Vlink, in place
+        list.replace(scan);
+        QCOMPARE(vlink.row(), 1);
+        QCOMPARE(changes.size(), 1);
+
+        scan[1].isKnownObd = true; // P1
+        list.replace(scan);
+        QCOMPARE(shown(filter), (QStringList{"OBDII", "P1", "Vlink"}));
+        QCOMPARE(vlink.row(), 2);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(layouts.size(), 0);
     }
 
     void switchesToAnotherList()

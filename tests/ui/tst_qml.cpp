@@ -43,6 +43,11 @@ public:
             m_settings.filePath(QStringLiteral("settings-%1.ini").arg(++s_storeCount)));
         env.clock = std::make_shared<KLManualClock>();
         env.haptics = m_haptics;
+        env.bleCentral = [this] {
+            auto central = std::make_unique<KLFakeBleCentral>();
+            m_central = central.get();
+            return central;
+        };
         m_stores.push_back(std::make_unique<KLAppStore>(env));
         m_store = m_stores.back().get();
         // Returned to QML without a parent, it would be the JavaScript collector's to delete.
@@ -144,6 +149,30 @@ public:
         }
         A::setDevices(*m_store->connection(), devices);
     }
+    // A peripheral for the scan, a recognised adapter (the vLinker service) or not; its id. A tap
+    // on it starts a connect that never completes.
+    Q_INVOKABLE QString addBlePeripheral(const QString &name, bool adapter)
+    {
+        KLFakeBleCentral::Peripheral p;
+        p.localName = p.name = name;
+        if (adapter)
+            p.advertisedServices = {QBluetoothUuid(quint16(0x18F0))};
+        p.connect = KLFakeBleCentral::ConnectBehaviour::never;
+        return m_central->addPeripheral(p).toString();
+    }
+    // The peripheral advertises, with this signal strength.
+    Q_INVOKABLE void advertise(const QString &id, int rssi)
+    {
+        m_central->peripheral(QUuid(id)).rssi = rssi;
+        m_central->advertise(QUuid(id));
+    }
+    Q_INVOKABLE QStringList bleConnectRequests() const
+    {
+        QStringList out;
+        for (const QUuid &id : m_central->connectRequests())
+            out << id.toString();
+        return out;
+    }
     Q_INVOKABLE void appendConsole(const QString &time, const QString &direction, const QString &text)
     {
         A::appendConsole(*m_store->connection(), KLConsoleEntry(time, direction, text));
@@ -169,16 +198,16 @@ public:
         A::setControlSource(*m_store->map(), KLControlSources::fromRawValue(quint8(raw)).value_or(KLControlSource::unknown));
     }
     // Holds the map's busy flag while on.
-    // The Faults screen. Faults as { code, source (raw text), statusMask (or null), description,
-    // moduleCode, moduleName, isActive }; results as { moduleCode, online, faultCount,
-    // clearOutcome (raw text) }.
+    // The Faults screen. Faults as { id (a fresh one when left out), code, source (raw text),
+    // statusMask (or null), description, moduleCode, moduleName, isActive }; results as
+    // { moduleCode, online, faultCount, clearOutcome (raw text) }.
     Q_INVOKABLE void setFaultCodes(const QVariantList &list)
     {
         QList<KLFaultCode> faults;
         for (const QVariant &v : list) {
             const QVariantMap m = v.toMap();
             KLFaultCode f;
-            f.id = QUuid::createUuid().toString();
+            f.id = m.value(QStringLiteral("id"), QUuid::createUuid().toString()).toString();
             f.code = m.value(QStringLiteral("code")).toString();
             f.source = KLFaultCode::sourceFromRawValue(m.value(QStringLiteral("source"), QStringLiteral("STORED")).toString())
                            .value_or(KLFaultCode::Source::stored);
@@ -318,6 +347,7 @@ private:
     const QTemporaryDir &m_settings;
     std::vector<std::unique_ptr<KLAppStore>> m_stores;
     KLAppStore *m_store = nullptr;
+    KLFakeBleCentral *m_central = nullptr; // the store's
     std::shared_ptr<KLRecordingHaptics> m_haptics;
     KLBusyCounter::Hold m_switching;
     KLBusyCounter::Hold m_faultScan;

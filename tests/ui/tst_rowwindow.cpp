@@ -1,10 +1,13 @@
 // The window a screen shows on a store list: which rows, in which order, and that a change to
 // the list moves rows in and out one by one instead of resetting the view.
 #include "link/ConsoleEntry.h"
+#include "link/FaultCode.h"
 #include "store/RecordListModel.h"
 #include "ui/RowWindowModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QHash>
+#include <QPersistentModelIndex>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -18,9 +21,21 @@ class TestRowWindow : public QObject
         for (int n = from; n <= to; ++n)
             list.append(line(n));
     }
-    static QStringList shown(const KLRowWindowModel &window)
+    // "A B' C": records with the ids A, B and C; the quote marks a record changed from the plain one.
+    static QList<KLFaultCode> records(const QString &text)
     {
-        const int textRole = window.roleNames().key("text");
+        QList<KLFaultCode> out;
+        for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            KLFaultCode f;
+            f.id = f.code = word.left(1);
+            f.description = word.endsWith(QLatin1Char('\'')) ? QStringLiteral("changed") : QString();
+            out << f;
+        }
+        return out;
+    }
+    static QStringList shown(const KLRowWindowModel &window, const QByteArray &role = "text")
+    {
+        const int textRole = window.roleNames().key(role);
         QStringList out;
         for (int row = 0; row < window.rowCount(); ++row)
             out << window.index(row, 0).data(textRole).toString();
@@ -89,6 +104,56 @@ private slots:
         QCOMPARE(window.count(), 0);
         fill(list, 1, 2);
         QCOMPARE(shown(window), (QStringList{"2", "1"}));
+    }
+
+    // A list published by key: the window's rows come, go, move and change with their records,
+    // in either order, and a view's row stays with its record as long as the window shows it.
+    void followsTheListByKey_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("newestFirst");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("a move, as listed") << 0 << false << "A B C D" << "B C D A" << QStringList{"B", "C", "D", "A"};
+        QTest::newRow("a move, newest first") << 0 << true << "A B C D" << "D A B C" << QStringList{"C", "B", "A", "D"};
+        QTest::newRow("a row moves into the window") << 2 << false << "A B C D" << "D A B C" << QStringList{"D", "A"};
+        QTest::newRow("a row moves out of the window") << 2 << true << "A B C D" << "A D B C" << QStringList{"C", "B"};
+        QTest::newRow("a change and a move, newest 3") << 3 << true << "A B C D E" << "A B E' C D" << QStringList{"D", "C", "E"};
+        QTest::newRow("all at once, newest first") << 0 << true << "A B C D E" << "E' B X C Y"
+                                                   << QStringList{"Y", "C", "X", "B", "E"};
+    }
+    void followsTheListByKey()
+    {
+        QFETCH(int, limit);
+        QFETCH(bool, newestFirst);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QStringList, expected);
+        KLRecordListModel<KLFaultCode> list;
+        list.replace(records(before));
+        KLRowWindowModel window;
+        QAbstractItemModelTester tester(&window, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        window.setLimit(limit);
+        window.setNewestFirst(newestFirst);
+        window.setModel(&list);
+        QHash<QString, QPersistentModelIndex> rows; // a view's rows, by their record
+        const QStringList shownBefore = shown(window, "code");
+        for (int row = 0; row < window.rowCount(); ++row)
+            rows.insert(shownBefore.at(row), QPersistentModelIndex(window.index(row, 0)));
+        QSignalSpy resets(&window, &QAbstractItemModel::modelReset);
+        QSignalSpy layouts(&window, &QAbstractItemModel::layoutChanged);
+
+        list.replace(records(after));
+        QCOMPARE(shown(window, "code"), expected);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(layouts.size(), 0);
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+            if (expected.contains(it.key()))
+                QCOMPARE(it.value().row(), expected.indexOf(it.key()));
+            else
+                QVERIFY(!it.value().isValid());
+        }
     }
 
     void settingsChangeTheWindow()

@@ -326,7 +326,9 @@ int main(int argc, char *argv[])
     A::setIsScanningBle(*store.connection(), false);
     A::setDevices(*store.connection(), {});
 
-    // Connected and verified, with the console open.
+    // Connected and verified, with the console open and the identity the set-up read.
+    A::setIdentity(*store.connection(), QStringLiteral("ELM327 v1.5"), QStringLiteral("STN2120 v5.6.19"),
+                   QStringLiteral("03L906018JL"), QStringLiteral("9971"), QStringLiteral("WVWZZZ1KZ8W000001"));
     A::setIsConnected(*store.connection(), true);
     A::setConnectedName(*store.connection(), QStringLiteral("Wi-Fi 127.0.0.1:35000"));
     A::setCanBusVerified(*store.connection(), true);

@@ -58,6 +58,7 @@ ColumnLayout {
                 }
             }
             Text {
+                objectName: "deviceRssi"
                 text: cell.record.rssi + " dBm"
                 font: Theme.mono(11.5)
                 color: Theme.inkMedium

@@ -49,7 +49,7 @@ Item {
             }
             return found
         }
-        function one(name) { return named(view, name)[0] }
+        function one(name, within) { return named(within || view, name)[0] }
         function visibleNamed(name) { return named(view, name).filter(function(i) { return i.visible }) }
         // Scrolls the page so the item is on screen, then taps its centre.
         function tap(item) {
@@ -178,6 +178,34 @@ Item {
             compare(testAccess.haptics(), ["tap", "tap"])
         }
 
+        // Among advertising devices, a row keeps its place under the finger while its signal
+        // changes, moves with its device when the order does, and the tap lands on that device.
+        function test_deviceRowSurvivesItsSignalWhilePressed() {
+            var vlink = testAccess.addBlePeripheral("vLinker MC+", true)
+            var obd = testAccess.addBlePeripheral("OBDII", true)
+            store.toggleBleScan()
+            testAccess.advertise(vlink, -70)
+            testAccess.advertise(obd, -60)
+            function names() { return visibleNamed("deviceName").map(function(t) { return t.text }) }
+            tryVerify(function() { return names().join("|") === "OBDII|vLinker MC+" })
+            var row = named(view, "deviceRow").filter(function(r) { return one("deviceName", r).text === "vLinker MC+" })[0]
+            var f = view.flickable
+            f.contentY = Math.max(0, Math.min(row.mapToItem(f.contentItem, 0, 0).y - 40, f.contentHeight - f.height))
+            waitForRendering(view)
+            mousePress(row)
+            verify(row.pressed)
+
+            testAccess.advertise(vlink, -65)
+            tryCompare(one("deviceRssi", row), "text", "-65 dBm")
+            testAccess.advertise(vlink, -50) // now the strongest: first in the list
+            tryVerify(function() { return names()[0] === "vLinker MC+" })
+            verify(named(view, "deviceRow").indexOf(row) >= 0)
+            verify(row.pressed)
+            mouseRelease(row)
+            compare(testAccess.bleConnectRequests(), [vlink])
+            verify(store.connection.isConnecting)
+        }
+
         // Which taps fire the screen's own haptic, and which controls ignore taps while disabled.
         function test_tapsAndHaptics() {
             testAccess.setBluetoothReady(false)
@@ -216,6 +244,8 @@ Item {
             var plate = named(one("dataPlate"), "value")
             compare(plate[0].text, "Audi A6 C6 2.7 TDI Manual (1990 kg)")
             compare(plate[1].text, "Diesel · CV / Nm / bar")
+            // Nothing read from an adapter or an ECU yet.
+            compare(plate.slice(3).map(function(t) { return t.text }), ["—", "—", "— · —", "—"])
             tap(one("vehicleButton"))
             compare(testAccess.haptics(), ["tap"])
             verify(view.showVehicleSheet)

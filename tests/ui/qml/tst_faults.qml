@@ -156,6 +156,27 @@ Item {
             compare(one("source", lost).text, "TP 2.0")
         }
 
+        // A scan publishes its faults after each module: the rows of the modules before stay.
+        function test_rowsStayWhenTheNextModuleComes() {
+            var engine = [{ id: "E1", code: "P0401", moduleCode: "01", moduleName: "Engine" },
+                          { id: "E2", code: "P2002", moduleCode: "01", moduleName: "Engine" }]
+            testAccess.setModuleResults([{ moduleCode: "01", faultCount: 2 }])
+            testAccess.setFaultCodes(engine)
+            var group = one("group_01")
+            var rows = named(group, "fault")
+            compare(rows.length, 2)
+
+            testAccess.setModuleResults([{ moduleCode: "01", faultCount: 2 }, { moduleCode: "17", faultCount: 1 }])
+            testAccess.setFaultCodes(engine.concat([{ id: "C1", code: "U0155", moduleCode: "17", moduleName: "Cluster" }]))
+            verify(one("group_17"))
+            verify(one("group_01") === group)
+            var after = named(group, "fault")
+            compare(after.length, 2)
+            verify(after[0] === rows[0] && after[1] === rows[1])
+            compare(one("code", rows[1]).text, "P2002")
+            compare(one("badge", chip("17")).text, "⚠ 1")
+        }
+
         function test_emptyMemory() {
             verify(one("noFaults").visible)
         }
