@@ -39,7 +39,7 @@ RowLayout {
         Layout.fillWidth: true
         text: line.lineText
         textFormat: Text.PlainText
-        wrapMode: Text.WrapAnywhere
+        wrapMode: Text.Wrap // at word boundaries; inside a word only when it is longer than the line
         maximumLineCount: 2
         elide: Text.ElideRight
         font: Theme.mono(10.5)
