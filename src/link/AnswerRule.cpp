@@ -162,6 +162,12 @@ bool KLAnswerRule::echoedIn(QStringView answer) const
     return echoed;
 }
 
+bool KLAnswerRule::isEchoOnly(QStringView answer) const
+{
+    answer = answer.trimmed();
+    return !m_echo.isEmpty() && answer.compare(m_echo, Qt::CaseInsensitive) == 0;
+}
+
 bool KLAnswerRule::accepts(QStringView answer, bool hadUnsolicited) const
 {
     answer = answer.trimmed();

@@ -45,6 +45,8 @@ public:
     // Whether the answer starts with the command's echo (an adapter with echo on repeats each
     // command first): then it is certainly this command's.
     bool echoedIn(QStringView answer) const;
+    // Whether the answer is the command's echo and nothing more.
+    bool isEchoOnly(QStringView answer) const;
 
     // A line the adapter sends on its own, never in answer to a command.
     static bool isUnsolicitedLine(QStringView line);

@@ -7,10 +7,22 @@
 #include "link/QtBleCentral.h"
 #include "link/TcpLink.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 #include <limits>
 
 namespace {
+// The adapter's own messages of an answer, without the echo beside them.
+QString unsolicitedPart(const QString &text)
+{
+    QStringList lines;
+    for (const QString &line : text.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
+        if (KLAnswerRule::isUnsolicitedLine(line))
+            lines << line.trimmed();
+    return lines.join(QLatin1Char('\r'));
+}
+
 int toMilliseconds(double seconds)
 {
     if (!(seconds > 0))
@@ -281,9 +293,14 @@ bool KLVciTransport::takeSegment(const QByteArray &bytes)
     const QString text = KLObdProtocol::answerText(bytes);
     bool unsolicited = false;
     QString own = KLAnswerRule::withoutUnsolicited(text, &unsolicited);
-    if (unsolicited && own.isEmpty()) {
-        // The adapter's own message with its own prompt: no exchange's answer, no exchange's prompt.
-        setAside(exchange ? exchange->command : m_owed.empty() ? QString() : m_owed.front().command, text);
+    const bool echoOnly = unsolicited && exchange && exchange->rule.isEchoOnly(own);
+    if (unsolicited && (own.isEmpty() || echoOnly)) {
+        // The adapter's own message with its own prompt (after the echo of the command it came
+        // before): no exchange's answer, no exchange's prompt.
+        if (exchange)
+            reportSetAside(echoOnly ? unsolicitedPart(text) : text, exchange->command, exchange->logTraffic);
+        else
+            reportSetAside(text, m_owed.front().command, m_owed.front().logTraffic);
         return stillHere();
     }
 
@@ -306,7 +323,7 @@ bool KLVciTransport::takeSegment(const QByteArray &bytes)
         m_owed.pop_front();
         ++m_latePrompts;
         if (!text.isEmpty())
-            setAside(late.command, text, true);
+            reportSetAside(text, late.command, late.logTraffic, true);
         if (!stillHere())
             return false;
         if (exchange && exchange->phase == Exchange::Phase::settling && !isPromptOwed()) {
@@ -326,7 +343,7 @@ bool KLVciTransport::takeSegment(const QByteArray &bytes)
     // Its prompt, with something that is not its answer: the exchange owes nothing any more, and
     // waits on within its deadline in case its own answer still follows.
     exchange->gotPrompt = true;
-    setAside(exchange->command, text);
+    reportSetAside(text, exchange->command, exchange->logTraffic);
     return stillHere();
 }
 
@@ -337,11 +354,9 @@ void KLVciTransport::forgetExpiredOwed()
         m_owed.pop_front();
 }
 
-void KLVciTransport::setAside(const QString &command, const QString &text, bool late)
+void KLVciTransport::reportSetAside(const QString &text, const QString &command, bool logged, bool late)
 {
-    log(QStringLiteral("SYS"), (late ? QStringLiteral("Set aside (late answer to %1): %2")
-                                     : QStringLiteral("Set aside (no answer to %1): %2"))
-                                   .arg(command.trimmed(), text.isEmpty() ? QStringLiteral("(empty)") : consoleLine(text)));
+    emit setAside(text.isEmpty() ? QStringLiteral("(empty)") : consoleLine(text), command.trimmed(), late, logged);
 }
 
 QString KLVciTransport::consoleLine(const QString &text)
@@ -380,7 +395,7 @@ void KLVciTransport::completeExchange(std::optional<QString> accepted)
     // Still working, or its answer is on the way: its prompt is owed, and the next command waits
     // for it (unless the adapter has gone mute).
     if (written && !exchange->gotPrompt && isConnected())
-        m_owed.push_back({exchange->command, exchange->rule, m_clock.elapsed() + latePromptHorizonMs});
+        m_owed.push_back({exchange->command, exchange->rule, m_clock.elapsed() + latePromptHorizonMs, exchange->logTraffic});
 
     QString text;
     if (accepted) {
@@ -394,7 +409,7 @@ void KLVciTransport::completeExchange(std::optional<QString> accepted)
         if (exchange->rule.accepts(own, unsolicited))
             text = std::move(own);
         else if (written && !raw.isEmpty())
-            setAside(exchange->command, raw);
+            reportSetAside(raw, exchange->command, exchange->logTraffic);
     }
     if (exchange->logTraffic && written)
         log(QStringLiteral("RX"), text.isEmpty() ? QStringLiteral("(timeout)") : consoleLine(text));

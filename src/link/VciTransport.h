@@ -123,6 +123,10 @@ signals:
     void disconnected(const QString &reason);
     // One console line: "SYS" for link events, "TX" / "RX" for logged exchanges.
     void logged(const QString &direction, const QString &text);
+    // Something the adapter sent that no exchange took (its own message, a late answer, an answer
+    // that is not the command's), as one line. `command` is the exchange it came during, or the
+    // one whose late answer it is; `commandLogged` whether that exchange's traffic is logged.
+    void setAside(const QString &text, const QString &command, bool late, bool commandLogged);
 
 private:
     struct Exchange;
@@ -182,6 +186,7 @@ private:
         QString command;
         KLAnswerRule rule;
         qint64 expiresAt = 0; // on m_clock
+        bool logTraffic = false;
     };
 
     std::shared_ptr<Exchange> newExchange(QString command, double timeoutSeconds, bool logTraffic,
@@ -198,7 +203,7 @@ private:
     // receiver called directly tore the link down).
     bool takeSegment(const QByteArray &bytes);
     void forgetExpiredOwed();
-    void setAside(const QString &command, const QString &text, bool late = false);
+    void reportSetAside(const QString &text, const QString &command, bool logged, bool late = false);
     // An answer as one console line: its lines joined by " | ".
     static QString consoleLine(const QString &text);
 

@@ -198,6 +198,7 @@ private:
     void startStartupWork();
     void handleDisconnect(const QString &reason);
     void handleLog(const QString &direction, const QString &text);
+    void handleSetAside(const QString &text, const QString &command, bool late, bool commandLogged);
     QString timeText() const;
     QCoro::Task<> hideToastLater(KLCancelToken token);
 

@@ -155,6 +155,7 @@ void KLAppStore::wireTransportCallbacks()
     connect(m_transport, &KLVciTransport::bluetoothStateChanged, this, &KLAppStore::handleBluetoothState, queued);
     connect(m_transport, &KLVciTransport::disconnected, this, &KLAppStore::handleDisconnect, queued);
     connect(m_transport, &KLVciTransport::logged, this, &KLAppStore::handleLog, queued);
+    connect(m_transport, &KLVciTransport::setAside, this, &KLAppStore::handleSetAside, queued);
 }
 
 void KLAppStore::startStartupWork()
@@ -176,6 +177,13 @@ void KLAppStore::handleLog(const QString &direction, const QString &text)
     const KLConsoleEntry entry(timeText(), direction, KLTextLimits::clip(text, KLTextLimits::consoleLine));
     m_connection.m_consoleLog.append(entry);
     m_faults.captureLogLine(entry);
+}
+
+void KLAppStore::handleSetAside(const QString &text, const QString &command, bool late, bool commandLogged)
+{
+    if (const auto entry = m_connection.noteSetAside(timeText(), KLTextLimits::clip(text, KLTextLimits::consoleLine),
+                                                     command, late, commandLogged))
+        m_faults.captureLogLine(*entry);
 }
 
 QString KLAppStore::timeText() const

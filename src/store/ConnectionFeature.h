@@ -1,4 +1,8 @@
 #pragma once
+#include <QHash>
+#include <QUuid>
+
+#include <optional>
 #include "store/Feature.h"
 #include "link/ConsoleEntry.h"
 #include "link/DiscoveredDevice.h"
@@ -122,8 +126,20 @@ private:
         setCanBusVerified(false);
     }
 
+    // Shows what the adapter sent that no exchange took, without flooding the console: the first
+    // such text from a logged exchange gets its own line, and the same text again is counted in
+    // that line, updated in place ("Set aside ×37: ACT ALERT"); from an exchange whose traffic is
+    // not logged it is only counted. The line added or updated, if any.
+    std::optional<KLConsoleEntry> noteSetAside(const QString &time, const QString &text, const QString &command,
+                                               bool late, bool commandLogged);
+
     KLTransportKind m_connectedKind = KLTransportKind::none;
     KLRecordListModel<KLConsoleEntry> m_consoleLog{consoleLimit};
+    struct SetAsideLine {
+        QUuid line;    // its console line; null while it has none
+        int count = 0; // how often it came since that line was added, or while it had none
+    };
+    QHash<QString, SetAsideLine> m_setAside; // by the text set aside
     KLRecordListModel<KLDiscoveredDevice> m_devices;
 
     bool m_isConnecting = false; // a connect attempt runs

@@ -44,6 +44,7 @@ void KLFaultsFeature::toggleModuleSelection(int dest)
 
 void KLFaultsFeature::captureLogLine(const KLConsoleEntry &entry)
 {
-    if (isScanningFaults() || isClearingFaults())
+    // A line updated in place (a count) is updated here too when this work captured it.
+    if ((isScanningFaults() || isClearingFaults()) && !m_faultDebugLog.update(entry))
         m_faultDebugLog.append(entry);
 }

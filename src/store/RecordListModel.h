@@ -77,6 +77,21 @@ public:
             emit countChanged();
     }
 
+    // Replaces the record with the same id in place (a changed row, not a new one); false when no
+    // record has that id. Looks from the newest end, where updated records usually are.
+    bool update(const T &item)
+    {
+        for (qsizetype row = m_items.size() - 1; row >= 0; --row) {
+            if (m_items.at(row).id != item.id)
+                continue;
+            m_items[row] = item;
+            const QModelIndex at = index(int(row));
+            emit dataChanged(at, at);
+            return true;
+        }
+        return false;
+    }
+
     // Publishes a new list by the records' ids: the rows whose id is gone are removed, new ones
     // inserted, rows that changed place moved and rows whose record changed updated, so that a
     // view keeps the delegate of every row that stays. Returns false (and signals nothing) when

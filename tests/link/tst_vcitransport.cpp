@@ -50,6 +50,11 @@ private slots:
         log.clear();
         disconnects.clear();
         connect(transport.get(), &KLVciTransport::logged, this, [this](const QString &d, const QString &t) { log.append({d, t}); });
+        // What is set aside, as the console's first line for it reads.
+        connect(transport.get(), &KLVciTransport::setAside, this, [this](const QString &text, const QString &command, bool late, bool) {
+            log.append({"SYS", (late ? QStringLiteral("Set aside (late answer to %1): %2") : QStringLiteral("Set aside (no answer to %1): %2"))
+                                   .arg(command, text)});
+        });
         connect(transport.get(), &KLVciTransport::disconnected, this, [this](const QString &reason) { disconnects.append(reason); });
     }
     void cleanup()

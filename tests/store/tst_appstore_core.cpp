@@ -101,6 +101,57 @@ private slots:
         QVERIFY(store->connection()->consoleLog().first().id != e.id);
     }
 
+    // What the adapter sent that no exchange took: one line per text, its count growing in place;
+    // from an unlogged exchange only counted; a line pushed out of the console starts a new count.
+    void setAsideLines_data()
+    {
+        QTest::addColumn<QStringList>("events"); // "L" or "U" (logged or not), then the text
+        QTest::addColumn<int>("fillAfter");      // console lines logged after the events (0: none)
+        QTest::addColumn<QStringList>("thenEvents");
+        QTest::addColumn<QStringList>("lines");  // the set-aside lines at the end
+        QTest::newRow("first from a logged exchange") << QStringList{"L ACT ALERT"} << 0 << QStringList{}
+                                                      << QStringList{"Set aside (no answer to 010C): ACT ALERT"};
+        QTest::newRow("repeated, counted in place")
+            << QStringList{"L ACT ALERT", "U ACT ALERT", "L ACT ALERT"} << 0 << QStringList{}
+            << QStringList{"Set aside \u00D73: ACT ALERT"};
+        QTest::newRow("unlogged alone adds no line") << QStringList{"U ACT ALERT", "U ACT ALERT"} << 0 << QStringList{}
+                                                     << QStringList{};
+        QTest::newRow("counted before its first line")
+            << QStringList{"U ACT ALERT", "U ACT ALERT", "L ACT ALERT"} << 0 << QStringList{}
+            << QStringList{"Set aside \u00D73: ACT ALERT"};
+        QTest::newRow("two texts, two lines") << QStringList{"L ACT ALERT", "L LV RESET", "U ACT ALERT"} << 0
+                                              << QStringList{}
+                                              << QStringList{"Set aside \u00D72: ACT ALERT", "Set aside (no answer to 010C): LV RESET"};
+        QTest::newRow("a line pushed out starts anew") << QStringList{"L ACT ALERT", "L ACT ALERT"} << 120
+                                                       << QStringList{"L ACT ALERT"}
+                                                       << QStringList{"Set aside (no answer to 010C): ACT ALERT"};
+    }
+    void setAsideLines()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(int, fillAfter);
+        QFETCH(QStringList, thenEvents);
+        auto send = [this](const QStringList &list) {
+            for (const QString &e : list)
+                emit store->transport().setAside(e.mid(2), QStringLiteral("010C"), false, e.startsWith(u'L'));
+        };
+        send(events);
+        for (int i = 0; i < fillAfter; ++i)
+            emit store->transport().logged(QStringLiteral("TX"), QStringLiteral("010D"));
+        send(thenEvents);
+        auto asideLines = [this] {
+            QStringList out;
+            for (const KLConsoleEntry &e : store->connection()->consoleLog())
+                if (e.text.startsWith(QLatin1String("Set aside")))
+                    out << e.text;
+            return out;
+        };
+        // Each event arrives as its own queued call, all of them posted by now.
+        QCoreApplication::sendPostedEvents();
+        QFETCH(QStringList, lines);
+        QCOMPARE(asideLines(), lines);
+    }
+
     void newerToastGetsItsFullTime()
     {
         store->showToast(QStringLiteral("First"), QStringLiteral("a"), KLToastMessage::Tone::info);

@@ -103,6 +103,42 @@ private slots:
         store->stopLivePolling();
     }
 
+    // The alert before every answer does not flood the console: it stays one line whose count
+    // grows in place, the poll's unlogged requests count in it without lines of their own, and
+    // the set-up's exchanges are still there long after.
+    void setAsideLinesDoNotFloodTheConsole()
+    {
+        sim->unsolicitedBeforeAnswers = QStringLiteral("ACT ALERT");
+        QVERIFY(f.connectAndSetUp());
+        auto asideLines = [this] {
+            QStringList out;
+            for (const KLConsoleEntry &e : f.connection().consoleLog())
+                if (e.text.startsWith(QLatin1String("Set aside")))
+                    out << e.text;
+            return out;
+        };
+        QCOMPARE(asideLines().size(), 1);
+        const QString firstLineId = f.connection().consoleLog().first().idText();
+
+        store->startLivePolling();
+        // Three consoles' worth of set-aside messages.
+        const qsizetype enough = 3 * KLConnectionFeature::consoleLimit;
+        QVERIFY(kltest::waitUntil([&] {
+            f.passSleep(100);
+            const QStringList lines = asideLines();
+            return lines.size() == 1 && lines.first().startsWith(QStringLiteral("Set aside \u00D7")) &&
+                   lines.first().section(QLatin1Char(':'), 0, 0).section(QStringLiteral("\u00D7"), 1).toInt() > enough;
+        }, kltest::operationTimeoutMs * 4));
+        store->stopLivePolling();
+        QCOMPARE(asideLines(), QStringList{asideLines().first()});
+        QVERIFY(asideLines().first().endsWith(QLatin1String(": ACT ALERT")));
+        QCOMPARE(f.connection().consoleLog().first().idText(), firstLineId);
+        bool setUpShown = false;
+        for (const KLConsoleEntry &e : f.connection().consoleLog())
+            setUpShown = setUpShown || (e.direction == QLatin1String("TX") && e.text == QLatin1String("ATZ"));
+        QVERIFY(setUpShown);
+    }
+
     // A fault scan gives the quiet adapter's result with the alert before every answer; with some
     // answers late it may miss what it could not read, but never lists a fault the car does not
     // have or a module where none answered.
