@@ -267,10 +267,13 @@ QCoro::Task<> KLAppStore::stopFaultWork(KLVagCommands &commands, FaultWork work,
     // Every module's timeouts would follow, minutes of them, with the flags and the adapter held.
     // The engine's set-up goes back as far as the adapter lets it.
     const auto guard = m_lifetime.guard();
-    const bool silent = why == FaultStop::adapterSilent;
-    co_await Scanner::restoreEngineCanBus(commands, silent ? Scanner::Restore::untilSilent : Scanner::Restore::all);
+    const bool heard = co_await Scanner::restoreEngineCanBus(
+        commands, why == FaultStop::adapterSilent ? Scanner::Restore::untilSilent : Scanner::Restore::all);
     if (!guard || faultWorkStopped(commands))
         co_return;
+    // Prompts that come during the restore, late ones of the set-up's commands among them (a link
+    // that held its answers back a while), show an adapter that answers, only too late.
+    const bool silent = why == FaultStop::adapterSilent && !heard;
     m_faults.setFaultProgressText(QString());
     QStringList codes;
     for (const KLVagModuleSpec &module : std::as_const(notReached))
