@@ -185,9 +185,9 @@ private:
     // the link without one.
     friend struct KLStoreTestAccess;
 
-    // Whether a sequence must own the adapter (the connection set-up, map and fault work) or only
-    // needs the link and the store to last (the poll loop, which steps aside by itself, and the
-    // zero-rpm probe).
+    // Whether a sequence must own the adapter (the connection set-up, map and fault work, the
+    // zero-rpm probe) or only needs the link and the store to last (the poll loop, which steps
+    // aside by itself).
     enum class Exclusive { no, yes };
     // busy: a flag to count in from now on, also while waiting for the adapter.
     QCoro::Task<KLAdapterSession> adapterSession(Exclusive exclusive, KLBusyCounter *busy = nullptr);

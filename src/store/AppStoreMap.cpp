@@ -166,9 +166,13 @@ QCoro::Task<KLAppStore::LiveReading> KLAppStore::readRpmAndSpeed(KLAdapterSessio
 
 QCoro::Task<> KLAppStore::probeZeroRpmForImmoSafety()
 {
-    if (!m_connection.isConnected() || pausePollingForExclusiveCmd())
+    if (!m_connection.isConnected())
         co_return;
-    KLAdapterSession session = co_await adapterSession(Exclusive::no);
+    // It takes its turn like any sequence: a probe asked during the set-up or a map operation
+    // (the Map screen's own when the link comes up, a Verify tap) runs after it.
+    KLAdapterSession session = co_await adapterSession(Exclusive::yes);
+    if (!session.isLive())
+        co_return;
     co_await probeZeroRpm(session);
 }
 

@@ -409,13 +409,23 @@ private slots:
         QVERIFY(!store->pausePollingForExclusiveCmd());
     }
 
-    void probeStaysAwayWhileTheAdapterIsLeased()
+    // The probe takes its turn like any sequence: nothing of it goes out while another one owns
+    // the adapter, and it runs once that one is done; the poll loop keeps away while it runs.
+    void probeWaitsItsTurn()
     {
         connectStore();
         auto lease = kltest::run(store->adapterLease().acquire());
         QVERIFY(lease.has_value());
-        run(store->probeZeroRpmForImmoSafety());
+        auto probe = store->probeZeroRpmForImmoSafety();
+        kltest::spin(100);
         QVERIFY(sim->commands().isEmpty());
+        QVERIFY(!probe.isReady());
+        lease.reset();
+        QVERIFY(store->pausePollingForExclusiveCmd());
+        run(std::move(probe));
+        QCOMPARE(sim->commands(), (QStringList{"010C", "010D"}));
+        QVERIFY(!store->pausePollingForExclusiveCmd());
+        QVERIFY(toastLog.isEmpty());
     }
 };
 

@@ -325,14 +325,19 @@ private slots:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("verdict"); // the title of the toast after the set-up's, or none
-        QTest::newRow("fault scan") << "fault scan" << "1 Fault(s) Found";
-        QTest::newRow("Verify") << "read map" << "Active Map Verified";
-        QTest::newRow("Dadu") << "Dadu" << "";
+        // The operation's first commands, right after the set-up's (the scan's are its own tests').
+        QTest::addColumn<QStringList>("next");
+        QTest::newRow("fault scan") << "fault scan" << "1 Fault(s) Found" << QStringList{};
+        QTest::newRow("Read") << "read map" << "Active Map Verified" << QStringList{"22FD01"};
+        // The Verify button and the Map screen's probe when the link comes up.
+        QTest::newRow("zero-rpm probe") << "zero-rpm probe" << "" << QStringList{"010C", "010D"};
+        QTest::newRow("Dadu") << "Dadu" << "" << QStringList{"010C", "010D", "010B"};
     }
     void operationsStartedDuringTheSetUpWaitForIt()
     {
         QFETCH(QString, operation);
         QFETCH(QString, verdict);
+        QFETCH(QStringList, next);
         KLStoreFixture f;
         QVERIFY(f.start());
         klSimBuildDefaultCar(*f.sim);
@@ -353,6 +358,8 @@ private slots:
                 task = f.store->readFaultCodes();
             else if (operation == QLatin1String("read map"))
                 task = f.store->readActiveMap(false);
+            else if (operation == QLatin1String("zero-rpm probe"))
+                task = f.store->probeZeroRpmForImmoSafety();
             else
                 f.store->startLivePolling();
         });
@@ -368,10 +375,10 @@ private slots:
             // The loop waited on its own clock: its first round follows the set-up.
             QVERIFY(f.nextRound());
             QCOMPARE(f.pollRoundsSince(referenceSetUp.size()).size(), 1);
-            QCOMPARE(f.pollRoundsSince(referenceSetUp.size()).first().mid(0, 3), (QStringList{"010C", "010D", "010B"}));
         }
 
         QCOMPARE(f.sim->commands().mid(0, referenceSetUp.size()), referenceSetUp);
+        QCOMPARE(f.sim->commands().mid(referenceSetUp.size(), next.size()), next);
         QCOMPARE(f.connection().ecuSwVersion(), QStringLiteral("9971"));
         QCOMPARE(f.connection().vehicleVin(), QStringLiteral("WVWZZZ1KZ8W000001"));
         QStringList titles;
