@@ -218,7 +218,10 @@ QCoro::Task<> KLAppStore::selectMap(KLMapSlot slot)
     if (!guard)
         co_return;
 
-    if (live.rpm && *live.rpm == 0 && (!live.speedKmh || *live.speedKmh == 0) && m_drag.gpsSpeedKmh() < 1) {
+    // A check cut short by the link's end confirmed nothing: a speed that never came is not one
+    // the ECU could not decode (which alone does not refuse).
+    if (!live.cut && live.rpm && *live.rpm == 0 && (!live.speedKmh || *live.speedKmh == 0) &&
+        m_drag.gpsSpeedKmh() < 1) {
         if (!beginMapRoutine())
             co_return;
         session.countIn(m_map.operations().hold());
