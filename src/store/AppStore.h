@@ -186,9 +186,9 @@ private:
     // the link without one.
     friend struct KLStoreTestAccess;
 
-    // Whether a sequence must own the adapter (the connection set-up, map and fault work) or only
-    // needs the link and the store to last (the poll loop, which steps aside by itself, and the
-    // zero-rpm probe).
+    // Whether a sequence must own the adapter (the connection set-up, map and fault work, the
+    // zero-rpm probe) or only needs the link and the store to last (the poll loop, which steps
+    // aside by itself).
     enum class Exclusive { no, yes };
     // busy: a flag to count in from now on, also while waiting for the adapter.
     QCoro::Task<KLAdapterSession> adapterSession(Exclusive exclusive, KLBusyCounter *busy = nullptr);
@@ -241,7 +241,10 @@ private:
 
     // connection
     QCoro::Task<> completeConnect(QCoro::Task<KLConnectResult> connecting, KLTransportKind kind, QString failureTitle);
-    QCoro::Task<> finishConnectionSetup(KLTransportKind kind, QString name);
+    // attempt: the connect's number (m_connectAttempt when it began).
+    QCoro::Task<> finishConnectionSetup(KLTransportKind kind, QString name, quint64 attempt);
+    // The set-up's work once it owns the adapter; false when the link or the store ended first.
+    QCoro::Task<bool> setUpAdapter(KLAdapterSession &session, KLTransportKind kind, QString name);
     void handleDevicesUpdated(const QList<KLDiscoveredDevice> &devices);
     void handleBluetoothState(const QString &text, bool poweredOn);
 
@@ -259,8 +262,8 @@ private:
     // connection set-up).
     QCoro::Task<> readActiveMap(KLAdapterSession &session, bool silent);
     QCoro::Task<> probeZeroRpm(KLAdapterSession &session);
-    // The checks and feedback before a map routine; false when it must not run.
-    bool beginMapRoutine(int slotValue);
+    // The check and feedback before a map routine; false when it must not run.
+    bool beginMapRoutine();
     QCoro::Task<> runMapRoutine(int slotValue, QString cmd, std::optional<QString> fallbackCmd);
     QCoro::Task<> executeMapRoutine(KLAdapterSession &session, int slotValue, QString cmd,
                                     std::optional<QString> fallbackCmd);
@@ -322,6 +325,9 @@ private:
     // Numbers the poll loops: only the newest may mark polling stopped when it ends.
     quint64 m_pollGeneration = 0;
     KLAdapterLease m_adapterLease;
+    // Numbers the connect attempts: a set-up whose link ended leaves the connection fields to a
+    // newer attempt.
+    quint64 m_connectAttempt = 0;
     std::optional<quint64> m_rpmExpiryTimer;
     QNetworkAccessManager *m_ownNetwork = nullptr; // made on the first check when none was given
 };

@@ -77,6 +77,7 @@ QCoro::Task<> KLAppStore::completeConnect(QCoro::Task<KLConnectResult> connectin
                                           QString failureTitle)
 {
     const auto guard = m_lifetime.guard();
+    const quint64 attempt = ++m_connectAttempt;
     const KLConnectResult result = co_await std::move(connecting);
     if (!guard)
         co_return;
@@ -87,24 +88,42 @@ QCoro::Task<> KLAppStore::completeConnect(QCoro::Task<KLConnectResult> connectin
         co_return;
     }
     m_connection.forgetIdentity();
-    co_await finishConnectionSetup(kind, result.name);
+    co_await finishConnectionSetup(kind, result.name, attempt);
 }
 
-QCoro::Task<> KLAppStore::finishConnectionSetup(KLTransportKind kind, QString name)
+QCoro::Task<> KLAppStore::finishConnectionSetup(KLTransportKind kind, QString name, quint64 attempt)
 {
-    namespace P = KLObdProtocol;
     // The set-up owns the adapter from the initialisation to its result: a scan or a map operation
     // started as soon as the link is up waits for it, so that neither's requests land among the
     // other's (the set-up's queries would reach an adapter switched to raw CAN) and its verdict
-    // comes after the set-up's toast. The session ends the set-up once the link it belongs to has
-    // ended (dropped, or replaced by a newer connect): it must not publish into another link's fields.
+    // comes after the set-up's toast. It may have to wait for a sequence that owned the adapter
+    // first; the store or the link may be gone when its turn comes.
+    const auto guard = m_lifetime.guard();
     KLAdapterSession session = co_await adapterSession(Exclusive::yes);
+    bool completed = false;
+    if (session.isLive())
+        completed = co_await setUpAdapter(session, kind, std::move(name));
+    if (!guard || completed)
+        co_return;
+    // The link ended before the set-up did, which then ended without a word: it must not publish
+    // into another link's fields, nor initialise the next adapter (that link has its own set-up).
+    // A newer connect owns the connection fields now; else nothing is linked or connecting any
+    // more, whether or not the store has heard of the end yet.
+    if (attempt != m_connectAttempt)
+        co_return;
+    m_connection.markLinkEnded();
+    m_connection.setIsConnecting(false);
+}
+
+QCoro::Task<bool> KLAppStore::setUpAdapter(KLAdapterSession &session, KLTransportKind kind, QString name)
+{
+    namespace P = KLObdProtocol;
     using KLTextLimits::clip;
     auto ask = [&session](QLatin1StringView cmd, double timeout) { return session.ask(QString(cmd), timeout, false); };
 
     const KLAdapterInitResult init = co_await m_transport->runAdapterInitSequence();
     if (!session.isLive())
-        co_return;
+        co_return false;
     m_connection.setConnectedKind(kind);
     m_connection.setConnectedName(clip(name));
     m_connection.setAdapterBanner(clip(init.banner));
@@ -117,11 +136,11 @@ QCoro::Task<> KLAppStore::finishConnectionSetup(KLTransportKind kind, QString na
 
     auto raw = co_await ask(P::cmdBaro, 1.0);
     if (!raw)
-        co_return;
+        co_return false;
     if (!m_live.takePid33Baro(P::decodeBaroKpa(*raw))) {
         m_live.setHasPid33Baro(false);
         if (!(raw = co_await ask(P::cmdManifoldPressure, 0.9)))
-            co_return;
+            co_return false;
         if (const auto map = P::decodeMapKpa(*raw); map && *map >= 70 && *map <= 103) {
             m_live.setMapKpa(*map);
             m_live.setBaroKpa(*map);
@@ -129,27 +148,27 @@ QCoro::Task<> KLAppStore::finishConnectionSetup(KLTransportKind kind, QString na
     }
 
     if (!(raw = co_await ask(P::cmdReferenceTorque, 1.0)))
-        co_return;
+        co_return false;
     if (const auto torque = P::decodeReferenceTorqueNm(*raw); torque && *torque > 100)
         m_live.setRefTorqueNm(*torque);
 
     if (!(raw = co_await ask(P::cmdEcuPartNumber, 1.2)))
-        co_return;
+        co_return false;
     if (const auto text = P::decodeAsciiDid(*raw, 0x62))
         m_connection.setEcuPartNumber(clip(*text));
 
     if (!(raw = co_await ask(P::cmdEcuSwVersion, 1.2)))
-        co_return;
+        co_return false;
     if (const auto text = P::decodeAsciiDid(*raw, 0x62))
         m_connection.setEcuSwVersion(clip(*text));
 
     if (!(raw = co_await ask(P::cmdVinDid, 1.5)))
-        co_return;
+        co_return false;
     if (const auto vin = P::decodeAsciiDid(*raw, 0x62)) {
         m_connection.setVehicleVin(clip(*vin));
     } else {
         if (!(raw = co_await ask(P::cmdVinMode09, 1.5)))
-            co_return;
+            co_return false;
         if (const auto vin09 = P::decodeAsciiDid(*raw, 0x49))
             m_connection.setVehicleVin(clip(*vin09));
     }
@@ -160,10 +179,10 @@ QCoro::Task<> KLAppStore::finishConnectionSetup(KLTransportKind kind, QString na
         co_await readActiveMap(session, true);
     }
     if (!session.isLive())
-        co_return;
+        co_return false;
     co_await probeZeroRpm(session);
     if (!session.isLive())
-        co_return;
+        co_return false;
 
     KLHaptics::success();
     const QString detail = m_connection.adapterBanner() + QStringLiteral(" · ") + klFormat("%.1fV", m_live.batteryVolts());
@@ -172,6 +191,7 @@ QCoro::Task<> KLAppStore::finishConnectionSetup(KLTransportKind kind, QString na
         showToast(QStringLiteral("ECU Online · 0x7E0/0x7E8"), detail, KLToastMessage::Tone::ok);
     else
         showToast(QStringLiteral("Adapter Linked · Check Ignition"), detail, KLToastMessage::Tone::warn);
+    co_return true;
 }
 
 void KLAppStore::disconnectAdapter()

@@ -70,7 +70,9 @@ QCoro::Task<> KLAppStore::pollLoop(KLCancelToken token, quint64 generation)
         co_return;
     QDateTime previousEnd = m_clock->now();
     PollProgress progress;
-    while (guard && !token.isCancelled() && m_connection.isConnected()) {
+    // The loop belongs to the link it started on: it ends with it, also while it waits for another
+    // sequence (a newer link's set-up) to hand back the adapter.
+    while (session.isLive() && !token.isCancelled() && m_connection.isConnected()) {
         if (pausePollingForExclusiveCmd()) {
             co_await klSleep(*m_clock, pollPauseMs, token);
             continue;

@@ -88,16 +88,21 @@ QCoro::Task<> KLAppStore::readActiveMap(bool silent)
         co_return;
     }
     KLAdapterSession session = co_await adapterSession(Exclusive::yes, &m_map.operations());
+    // The store or the link may have gone while the read waited for the adapter: then nothing was
+    // read and there is nothing to say (a disconnect reports itself).
+    if (!session.isLive())
+        co_return;
     co_await readActiveMap(session, silent);
 }
 
 QCoro::Task<> KLAppStore::readActiveMap(KLAdapterSession &session, bool silent)
 {
-    // A link that ends under the read reads as an empty answer: the read still reports, so the
-    // user sees why no map was read.
+    // A link that ends under the read reads as an empty answer: the user's read still reports, so
+    // the user sees why no map was read. The set-up's silent read ends with the set-up instead.
     const auto guard = m_lifetime.guard();
+    const auto ended = [&] { return !guard || (silent && !session.isLive()); };
     const auto firstRaw = co_await session.ask(QString(P::cmdReadActiveMap), 1.6, true);
-    if (!guard)
+    if (ended())
         co_return;
     const KLReadMapOutcome first = P::decodeReadActiveMap(firstRaw.value_or(QString()));
     std::optional<KLReadMapOutcome> applied;
@@ -105,7 +110,7 @@ QCoro::Task<> KLAppStore::readActiveMap(KLAdapterSession &session, bool silent)
         applied = first;
     } else {
         const auto secondRaw = co_await session.ask(QString(P::cmdPollFd02Map), 1.6, true);
-        if (!guard)
+        if (ended())
             co_return;
         if (const KLReadMapOutcome second = P::decodeReadActiveMap(secondRaw.value_or(QString())); second.patchInstalled) {
             m_map.setUsesFd02SubCmd(true);
@@ -164,9 +169,13 @@ QCoro::Task<KLAppStore::LiveReading> KLAppStore::readRpmAndSpeed(KLAdapterSessio
 
 QCoro::Task<> KLAppStore::probeZeroRpmForImmoSafety()
 {
-    if (!m_connection.isConnected() || pausePollingForExclusiveCmd())
+    if (!m_connection.isConnected())
         co_return;
-    KLAdapterSession session = co_await adapterSession(Exclusive::no);
+    // It takes its turn like any sequence: a probe asked during the set-up or a map operation
+    // (the Map screen's own when the link comes up, a Verify tap) runs after it.
+    KLAdapterSession session = co_await adapterSession(Exclusive::yes);
+    if (!session.isLive())
+        co_return;
     co_await probeZeroRpm(session);
 }
 
@@ -206,12 +215,17 @@ QCoro::Task<> KLAppStore::selectMap(KLMapSlot slot)
     }
     const auto guard = m_lifetime.guard();
     KLAdapterSession session = co_await adapterSession(Exclusive::yes);
+    if (!session.isLive())
+        co_return; // gone while waiting for the adapter: nothing was checked, nothing is armed
     const LiveReading live = co_await readRpmAndSpeed(session, 1.0, true);
     if (!guard)
         co_return;
 
-    if (live.rpm && *live.rpm == 0 && (!live.speedKmh || *live.speedKmh == 0) && m_drag.gpsSpeedKmh() < 1) {
-        if (!beginMapRoutine(5))
+    // A check cut short by the link's end confirmed nothing: a speed that never came is not one
+    // the ECU could not decode (which alone does not refuse).
+    if (!live.cut && live.rpm && *live.rpm == 0 && (!live.speedKmh || *live.speedKmh == 0) &&
+        m_drag.gpsSpeedKmh() < 1) {
+        if (!beginMapRoutine())
             co_return;
         session.countIn(m_map.operations().hold());
         co_await executeMapRoutine(session, 5, KLMapSlots::udsFd02Command(KLMapSlot::map5),
@@ -230,7 +244,7 @@ QCoro::Task<> KLAppStore::releaseToSteeringWheelButtons()
 
 // ---- map routine -----------------------------------------------------------------------------
 
-bool KLAppStore::beginMapRoutine(int slotValue)
+bool KLAppStore::beginMapRoutine()
 {
     if (!m_connection.isConnected()) {
         KLHaptics::warning();
@@ -239,15 +253,18 @@ bool KLAppStore::beginMapRoutine(int slotValue)
         return false;
     }
     KLHaptics::detent();
-    m_map.setRequestedMapSlot(slotValue);
     return true;
 }
 
 QCoro::Task<> KLAppStore::runMapRoutine(int slotValue, QString cmd, std::optional<QString> fallbackCmd)
 {
-    if (!beginMapRoutine(slotValue))
+    if (!beginMapRoutine())
         co_return;
     KLAdapterSession session = co_await adapterSession(Exclusive::yes, &m_map.operations());
+    // The store or the link may have gone while the routine waited for the adapter: then nothing
+    // was sent and there is nothing to say (a disconnect reports itself).
+    if (!session.isLive())
+        co_return;
     co_await executeMapRoutine(session, slotValue, std::move(cmd), std::move(fallbackCmd));
 }
 
@@ -265,6 +282,7 @@ QCoro::Task<> KLAppStore::executeMapRoutine(KLAdapterSession &session, int slotV
     };
 
     const auto guard = m_lifetime.guard();
+    m_map.setRequestedMapSlot(slotValue);
     std::optional<QString> raw = co_await session.ask(cmd, 2.0, true);
     if (!guard)
         co_return;

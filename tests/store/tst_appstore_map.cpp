@@ -329,6 +329,10 @@ private slots:
         QTest::newRow("GPS 1.2 km/h during the live check")
             << "gps" << "IMMO Lock Aborted (Safety) | Stop engine (0 RPM) to arm IMMO · Dadu check did not confirm 0 RPM / 0 km/h"
             << QStringList{"010C", "010D"};
+        // 0 rpm, then the speed's answer is cut in half by the link dropping: no speed was read.
+        QTest::newRow("link drops in the live check")
+            << "cut" << "IMMO Lock Aborted (Safety) | Stop engine (0 RPM) to arm IMMO · Dadu check did not confirm 0 RPM / 0 km/h"
+            << QStringList{"010C", "010D"};
         QTest::newRow("refused by the ECU") << "cranking" << "Blocked by ECU Safety | Blocked by ECU safety: Stop engine (0 RPM) to arm IMMO"
                                             << QStringList{"010C", "010D", "3101FD0205"};
         // Arming speaks the FD02 form, so the read-back after it does too.
@@ -355,13 +359,26 @@ private slots:
             if (cmd == QLatin1String("3101FD0205") && scenario == QLatin1String("cranking"))
                 ecu().rpm = 250;
         });
+        if (scenario == QLatin1String("cut")) {
+            KLSimReply cut;
+            cut.closeMidAnswer = true;
+            sim->script(QStringLiteral("010D"), cut);
+        }
         run(store->selectMap(KLMapSlot::map5));
-        QCOMPARE(toastLog.last(), toast);
+        if (scenario == QLatin1String("cut")) { // the drop's own news follows the verdict
+            const QString dropped = QStringLiteral("Adapter Disconnected | Wi-Fi adapter disconnected");
+            QTRY_COMPARE_WITH_TIMEOUT(toastLog.value(1), dropped, kltest::operationTimeoutMs);
+        }
+        QCOMPARE(toastLog.first(), toast);
         QCOMPARE(sim->commands(), commands);
         const bool armed = scenario == QLatin1String("off") || scenario == QLatin1String("eeprom");
         QCOMPARE(store->map()->isImmoActive(), armed);
         QCOMPARE(store->map()->appliedMapSlot(), std::optional<int>(armed ? 5 : 1));
         QCOMPARE(haptics->fired.last(), armed ? H::success : H::error);
+        // Only a routine that went out says so.
+        const bool routine = commands.contains(QStringLiteral("3101FD0205"));
+        QCOMPARE(store->map()->requestedMapSlot(), routine ? std::optional<int>(5) : std::nullopt);
+        QCOMPARE(haptics->fired.contains(H::detent), routine);
         if (armed)
             QCOMPARE(toastTone(), Tone::redline);
         QVERIFY(!store->pausePollingForExclusiveCmd());
@@ -409,13 +426,23 @@ private slots:
         QVERIFY(!store->pausePollingForExclusiveCmd());
     }
 
-    void probeStaysAwayWhileTheAdapterIsLeased()
+    // The probe takes its turn like any sequence: nothing of it goes out while another one owns
+    // the adapter, and it runs once that one is done; the poll loop keeps away while it runs.
+    void probeWaitsItsTurn()
     {
         connectStore();
         auto lease = kltest::run(store->adapterLease().acquire());
         QVERIFY(lease.has_value());
-        run(store->probeZeroRpmForImmoSafety());
+        auto probe = store->probeZeroRpmForImmoSafety();
+        kltest::spin(100);
         QVERIFY(sim->commands().isEmpty());
+        QVERIFY(!probe.isReady());
+        lease.reset();
+        QVERIFY(store->pausePollingForExclusiveCmd());
+        run(std::move(probe));
+        QCOMPARE(sim->commands(), (QStringList{"010C", "010D"}));
+        QVERIFY(!store->pausePollingForExclusiveCmd());
+        QVERIFY(toastLog.isEmpty());
     }
 };
 

@@ -128,6 +128,21 @@ class TestAppStoreSessions : public QObject
             QTest::qVerify(!f.map().isSwitchingMap(), "!isSwitchingMap", "", __FILE__, __LINE__);
             QTest::qVerify(!f.store->pausePollingForExclusiveCmd(), "!pausePollingForExclusiveCmd", "", __FILE__, __LINE__);
         }
+        if (f.store && !task) {
+            // The ECU has the patch: only the set-up's read emptied by the cut could say "no patch".
+            QTest::qVerify(f.map().plexmapPatchDetected() != std::optional<bool>(false), "no patch", "", __FILE__,
+                           __LINE__);
+        }
+        if (cut == Cut::replaceLink && !task) {
+            // A set-up whose link ended unannounced leaves nothing linked and nothing connecting;
+            // one that got to its result before is done with it.
+            const auto setUpEnded = [&] {
+                return !f.connection().isConnecting() && !f.store->pausePollingForExclusiveCmd();
+            };
+            QTest::qVerify(kltest::waitUntil(setUpEnded, kltest::operationTimeoutMs), "set-up ended", "", __FILE__,
+                           __LINE__);
+            QTest::qVerify(!f.toasts.isEmpty() || !f.connection().isConnected(), "!isConnected", "", __FILE__, __LINE__);
+        }
         QTest::qCompare(int(f.sim->commands().size()), k, "sent", "k", __FILE__, __LINE__);
         // A store announces nothing while it is destroyed, whatever wakes up inside it.
         QTest::qVerify(whileDestroyed.fired().isEmpty(), "no signal", qPrintable(whileDestroyed.fired().join(u' ')),
@@ -191,6 +206,118 @@ private slots:
     void userDisconnectAfterEachCommand_data() { operations_data(); }
     void userDisconnectAfterEachCommand() { cutAtEveryStep(Cut::userDisconnect); }
 
+    // A sequence waits while another one owns the adapter (a scan, a map read: here the test
+    // holds it); the set-up of a fresh link too. Whatever ends the store or the link meanwhile,
+    // the waiting sequence ends without a word when its turn comes: nothing of it reaches the
+    // adapter, a newer link gets exactly its own set-up, and the connection fields are left as
+    // the newest link has them.
+    void waitingForTheAdapter_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("cut");
+        QTest::addColumn<QString>("lastToast"); // empty: none after the cut
+        const QString dropped = QStringLiteral("Adapter Disconnected | Wi-Fi adapter disconnected");
+        const std::pair<const char *, QString> cuts[] = {
+            {"store destroyed", QString()},
+            {"link dropped", dropped},
+            // The adapter is handed on inside the drop, before the store has heard of it.
+            {"link dropped, turn at once", dropped},
+            {"user disconnect", QStringLiteral("Adapter Disconnected | Disconnected by user")},
+            {"reconnected", QStringLiteral("ECU Online · 0x7E0/0x7E8 | ELM327 v1.5 · 12.6V")},
+            // Ended unannounced: dropped silently by a newer connect of the transport.
+            {"link replaced", QString()},
+        };
+        for (const char *op : {"connect", "read map", "select map 3", "select map 5", "hand back", "zero-rpm probe"})
+            for (const auto &[cut, toast] : cuts)
+                QTest::addRow("%s, %s", op, cut) << QString::fromLatin1(op) << QString::fromLatin1(cut) << toast;
+    }
+    void waitingForTheAdapter()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, cut);
+        QFETCH(QString, lastToast);
+        KLStoreFixture f;
+        QVERIFY(f.start());
+        f.ecu().rpm = 0; // the immobilizer lock may be armed
+        const bool setUp = operation == QLatin1String("connect");
+        if (!setUp) {
+            QVERIFY(f.connectAndSetUp());
+            f.haptics->fired.clear();
+        }
+        f.connection().setWifiHost(QStringLiteral("127.0.0.1"));
+        f.connection().setWifiPort(QString::number(f.sim->port()));
+        std::optional<KLAdapterLease::Guard> owner = kltest::run(f.store->adapterLease().acquire());
+        QVERIFY(owner);
+        std::optional<QCoro::Task<>> task = start(f, operation);
+        // Linked: the set-up now waits for its turn.
+        if (setUp)
+            QVERIFY(kltest::waitUntil([&] { return f.store->transport().isConnected(); }, kltest::operationTimeoutMs));
+        const int tapped = int(f.haptics->fired.size()); // the operation's answer to the tap itself
+
+        SignalRecorder whileDestroyed;
+        if (cut == QLatin1String("store destroyed")) {
+            whileDestroyed.watch(f.store.get());
+            f.store.reset();
+        } else if (cut == QLatin1String("link dropped") || cut == QLatin1String("reconnected")) {
+            f.sim->dropClients();
+            QVERIFY(kltest::waitUntil([&] { return !f.connection().isConnected() && !f.connection().isConnecting(); },
+                                      kltest::operationTimeoutMs));
+            if (cut == QLatin1String("reconnected")) {
+                f.store->connectWifi();
+                QVERIFY(kltest::waitUntil([&] { return f.store->transport().isConnected(); },
+                                          kltest::operationTimeoutMs));
+            }
+        } else if (cut == QLatin1String("link dropped, turn at once")) {
+            connect(&f.store->transport(), &KLVciTransport::disconnected, this, [&] { owner.reset(); });
+            f.sim->dropClients();
+            QVERIFY(kltest::waitUntil([&] { return !owner; }, kltest::operationTimeoutMs));
+        } else if (cut == QLatin1String("user disconnect")) {
+            f.store->disconnectAdapter();
+        } else {
+            QVERIFY(kltest::run(f.store->transport().connectWifi(QStringLiteral("127.0.0.1"), f.sim->port()))->ok());
+        }
+        owner.reset();
+        if (!f.store) {
+            QVERIFY(!task || kltest::finish(std::move(*task)));
+            kltest::spin(50); // anything still queued gets its chance to go wrong
+            QVERIFY2(whileDestroyed.fired().isEmpty(), qPrintable(whileDestroyed.fired().join(u' ')));
+            return;
+        }
+
+        const bool reconnected = cut == QLatin1String("reconnected");
+        QVERIFY(!task || kltest::finish(std::move(*task)));
+        QVERIFY(kltest::waitUntil(
+            [&] { return !f.connection().isConnecting() && !f.store->pausePollingForExclusiveCmd(); },
+            kltest::setUpTimeoutMs));
+        QVERIFY(kltest::waitUntil([&] { return (f.toasts.isEmpty() ? QString() : f.toasts.last()) == lastToast; },
+                                  kltest::setUpTimeoutMs));
+        kltest::spin(300); // a sequence that went on would have sent its first commands by now
+        // A newer link hears one initialisation, its own; the ended one hears nothing more.
+        QCOMPARE(f.sim->commands(), reconnected ? referenceSetUp : QStringList());
+        QCOMPARE(f.toasts.isEmpty() ? QString() : f.toasts.last(), lastToast);
+        QCOMPARE(f.toasts.size(), lastToast.isEmpty() ? 0 : reconnected ? 2 : 1);
+        // Only the cut's own haptics: the disconnect's tap, the new link's connect and success.
+        QList<KLHapticKind> cutHaptics;
+        if (cut == QLatin1String("user disconnect"))
+            cutHaptics = {KLHapticKind::tap};
+        if (reconnected)
+            cutHaptics = {KLHapticKind::detent, KLHapticKind::success};
+        QCOMPARE(f.haptics->fired.mid(tapped), cutHaptics);
+        // The store heard of every end but the unannounced one: its fields stay until the next link.
+        if (setUp || cut != QLatin1String("link replaced"))
+            QCOMPARE(f.connection().isConnected(), reconnected);
+        QVERIFY(!f.map().requestedMapSlot());
+        QVERIFY(!f.map().isSwitchingMap());
+        if (!reconnected) {
+            // The next connect finds everything as it should be.
+            f.sim->clearLog();
+            f.toasts.clear();
+            f.store->dismissToast();
+            QVERIFY(f.connectAndSetUp(false));
+            QCOMPARE(f.sim->commands(), referenceSetUp);
+        }
+    }
+
     // An operation started while the set-up still asks the ECU (its software version answers
     // late) waits for it: the set-up's requests go out together and whole, and the later
     // operation's verdict is the toast that stays.
@@ -198,14 +325,19 @@ private slots:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("verdict"); // the title of the toast after the set-up's, or none
-        QTest::newRow("fault scan") << "fault scan" << "1 Fault(s) Found";
-        QTest::newRow("Verify") << "read map" << "Active Map Verified";
-        QTest::newRow("Dadu") << "Dadu" << "";
+        // The operation's first commands, right after the set-up's (the scan's are its own tests').
+        QTest::addColumn<QStringList>("next");
+        QTest::newRow("fault scan") << "fault scan" << "1 Fault(s) Found" << QStringList{};
+        QTest::newRow("Read") << "read map" << "Active Map Verified" << QStringList{"22FD01"};
+        // The Verify button and the Map screen's probe when the link comes up.
+        QTest::newRow("zero-rpm probe") << "zero-rpm probe" << "" << QStringList{"010C", "010D"};
+        QTest::newRow("Dadu") << "Dadu" << "" << QStringList{"010C", "010D", "010B"};
     }
     void operationsStartedDuringTheSetUpWaitForIt()
     {
         QFETCH(QString, operation);
         QFETCH(QString, verdict);
+        QFETCH(QStringList, next);
         KLStoreFixture f;
         QVERIFY(f.start());
         klSimBuildDefaultCar(*f.sim);
@@ -226,6 +358,8 @@ private slots:
                 task = f.store->readFaultCodes();
             else if (operation == QLatin1String("read map"))
                 task = f.store->readActiveMap(false);
+            else if (operation == QLatin1String("zero-rpm probe"))
+                task = f.store->probeZeroRpmForImmoSafety();
             else
                 f.store->startLivePolling();
         });
@@ -241,10 +375,10 @@ private slots:
             // The loop waited on its own clock: its first round follows the set-up.
             QVERIFY(f.nextRound());
             QCOMPARE(f.pollRoundsSince(referenceSetUp.size()).size(), 1);
-            QCOMPARE(f.pollRoundsSince(referenceSetUp.size()).first().mid(0, 3), (QStringList{"010C", "010D", "010B"}));
         }
 
         QCOMPARE(f.sim->commands().mid(0, referenceSetUp.size()), referenceSetUp);
+        QCOMPARE(f.sim->commands().mid(referenceSetUp.size(), next.size()), next);
         QCOMPARE(f.connection().ecuSwVersion(), QStringLiteral("9971"));
         QCOMPARE(f.connection().vehicleVin(), QStringLiteral("WVWZZZ1KZ8W000001"));
         QStringList titles;

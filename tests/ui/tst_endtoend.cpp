@@ -123,6 +123,39 @@ private slots:
         QCOMPARE(item(QStringLiteral("headerFigure"))->property("text").toString(), QStringLiteral("MAP 1"));
         QCOMPARE(f.ecu().plexmap.activeMap, 1);
     }
+
+    // The Map screen open while the adapter links up: its probe when the link comes up and a
+    // Verify tapped while the set-up still asks the ECU both wait for the set-up, then run.
+    void mapScreenChecksFollowTheSetUp()
+    {
+        QVERIFY(f.openWindow(KLAppStore::Tab::map));
+        f.ecu().rpm = 0;
+        bool verified = false;
+        connect(f.sim.get(), &KLSimAdapter::commandReceived, this, [&](const QString &cmd) {
+            if (cmd != QLatin1String("22F189") || verified)
+                return;
+            verified = true;
+            if (QQuickItem *verify = item(QStringLiteral("verifyButton")))
+                QMetaObject::invokeMethod(verify, "clicked");
+        });
+        f.connection().setWifiHost(QStringLiteral("127.0.0.1"));
+        f.connection().setWifiPort(QString::number(f.sim->port()));
+        f.store->connectWifi();
+        const auto checksDone = [this] {
+            return f.sim->commands().count(QStringLiteral("010D")) == 3 && !f.store->pausePollingForExclusiveCmd();
+        };
+        QVERIFY(kltest::waitUntil(checksDone, kltest::setUpTimeoutMs));
+        QVERIFY(verified);
+        QCOMPARE(f.haptics->fired.count(KLHapticKind::tap), 1); // Verify's own
+        // The set-up's own check ends it; the screen's two follow it, one after the other.
+        const QStringList commands = f.sim->commands();
+        const qsizetype read = commands.lastIndexOf(QStringLiteral("22FD01"));
+        QVERIFY(read >= 0);
+        QCOMPARE(commands.mid(read + 1), (QStringList{"010C", "010D", "010C", "010D", "010C", "010D"}));
+        QCOMPARE(f.toasts.size(), 1);
+        QVERIFY(f.toasts.first().startsWith(QStringLiteral("ECU Online")));
+        QVERIFY(kltest::waitUntil([this] { return f.map().canArmImmoLock(); }, kltest::operationTimeoutMs));
+    }
 };
 
 QTEST_MAIN(TestEndToEnd)
