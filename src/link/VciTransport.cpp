@@ -317,10 +317,11 @@ bool KLVciTransport::takeSegment(const QByteArray &bytes)
             completeExchange(std::move(own));
             return false;
         }
-        if (current)
-            exchange->claimedByOwed = own;
         const Owed late = std::move(m_owed.front());
         m_owed.pop_front();
+        // Only the last prompt owed may have been this exchange's own after all.
+        if (current && m_owed.empty())
+            exchange->claimedByOwed = own;
         ++m_latePrompts;
         if (!text.isEmpty())
             reportSetAside(text, late.command, late.logTraffic, true);
