@@ -278,6 +278,9 @@ Item {
         function test_lapsedConfirmationDoesNothing() {
             testAccess.setRpmConfirmedZero(true)
             waitForRendering(view)
+            // The haptics are the process's: an earlier case's store may still end an operation
+            // while this one renders.
+            testAccess.clearHaptics()
             testAccess.setRpmConfirmedZero(false)
             view.lockCardTapped()
             compare(testAccess.haptics(), [])
