@@ -7,6 +7,7 @@
 #include "link/QtBleCentral.h"
 #include "link/TcpLink.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -91,7 +92,15 @@ void KLVciTransport::enqueue(Job job)
         abandon(job);
         return;
     }
-    m_jobs.push_back(std::move(job));
+    if (m_busy || m_pumping || !m_jobs.empty()) {
+        m_jobs.push_back(std::move(job));
+        pump();
+        return;
+    }
+    // Nothing runs and nothing waits: the job starts at once, not by way of the queue.
+    m_pumping = true;
+    startJob(job);
+    m_pumping = false;
     pump();
 }
 
@@ -104,13 +113,18 @@ void KLVciTransport::pump()
     while (!m_busy && !m_jobs.empty()) {
         Job job = std::move(m_jobs.front());
         m_jobs.pop_front();
-        m_busy = true;
-        if (job.exchange)
-            startExchange(job.exchange);
-        else
-            job.start();
+        startJob(job);
     }
     m_pumping = false;
+}
+
+void KLVciTransport::startJob(Job &job)
+{
+    m_busy = true;
+    if (job.exchange)
+        startExchange(job.exchange);
+    else
+        job.start();
 }
 
 // ---- command exchange ------------------------------------------------------------------------
@@ -128,14 +142,29 @@ std::shared_ptr<KLVciTransport::Exchange> KLVciTransport::newExchange(QString co
                                                                       bool logTraffic, std::optional<quint64> onLink,
                                                                       const KLAnswerRule *rule)
 {
-    auto exchange = std::make_shared<Exchange>();
-    exchange->rule = rule ? *rule : KLAnswerRule::forCommand(command);
-    exchange->command = std::move(command);
+    const Prepared &prepared = prepare(command);
+    auto exchange = std::make_shared<Exchange>(std::move(command), prepared.line, rule ? *rule : prepared.rule);
     exchange->timeoutMs = toMilliseconds(timeoutSeconds);
     exchange->logTraffic = logTraffic;
     exchange->onLink = onLink;
     enqueue({Job::Kind::exchange, exchange, {}, {}});
     return exchange;
+}
+
+const KLVciTransport::Prepared &KLVciTransport::prepare(const QString &command)
+{
+    for (const std::optional<Prepared> &p : m_prepared) {
+        // Mostly the very same text (a literal) comes again.
+        if (p && p->command.size() == command.size() &&
+            (p->command.constData() == command.constData() ||
+             std::equal(command.begin(), command.end(), p->command.begin())))
+            return *p;
+    }
+    std::optional<Prepared> &slot = m_prepared[m_nextPrepared];
+    m_nextPrepared = (m_nextPrepared + 1) % m_prepared.size();
+    QString line = command.trimmed();
+    KLAnswerRule rule = KLAnswerRule::forCommand(line);
+    return slot.emplace(Prepared{command, std::move(line), std::move(rule)});
 }
 
 // Both await the exchange directly: one coroutine frame per command, not two.
@@ -161,7 +190,7 @@ void KLVciTransport::startExchange(const std::shared_ptr<Exchange> &exchange)
     };
     if (!isConnected() || (exchange->onLink && *exchange->onLink != m_linkGeneration))
         return endUnsent();
-    for (QChar c : exchange->command.trimmed())
+    for (QChar c : exchange->line)
         if (c.unicode() > 0x7F)
             return endUnsent();
 
@@ -189,7 +218,7 @@ void KLVciTransport::writeCommand()
     }
 
     exchange.phase = Exchange::Phase::writing;
-    const QString line = exchange.command.trimmed();
+    const QString &line = exchange.line;
     m_wire.resize(line.size() + 1);
     char *out = m_wire.data();
     for (QChar c : line)
@@ -259,20 +288,25 @@ void KLVciTransport::takeReceivedBytes()
             }
             return;
         }
-        QByteArray segment;
-        if (awaiting) {
-            appendBounded(exchange->answer, m_rxBuffer.first(prompt));
-            segment = std::exchange(exchange->answer, {});
-        } else {
-            segment = m_rxBuffer.first(prompt);
+        // The segment leaves the buffer before it is handled: handling it may end the exchange,
+        // and the next one starts on an empty buffer. Mostly the prompt ends what came, and the
+        // bytes are only moved.
+        const QByteArray received = std::exchange(m_rxBuffer, {});
+        if (prompt + 1 < received.size())
+            m_rxBuffer = received.sliced(prompt + 1);
+        QByteArray joined;
+        QByteArrayView segment = QByteArrayView(received).first(prompt);
+        if (awaiting && !exchange->answer.isEmpty()) {
+            appendBounded(exchange->answer, received.first(prompt));
+            joined = std::exchange(exchange->answer, {});
+            segment = joined;
         }
-        m_rxBuffer.remove(0, prompt + 1);
         if (!takeSegment(segment))
             return;
     }
 }
 
-bool KLVciTransport::takeSegment(const QByteArray &bytes)
+bool KLVciTransport::takeSegment(QByteArrayView bytes)
 {
     const std::shared_ptr<Exchange> exchange = m_exchange;
     const bool awaiting = exchange && exchange->phase == Exchange::Phase::awaiting;
@@ -332,6 +366,8 @@ bool KLVciTransport::takeSegment(const QByteArray &bytes)
 
 void KLVciTransport::forgetExpiredOwed()
 {
+    if (m_owed.empty())
+        return;
     const qint64 now = m_clock.elapsed();
     while (!m_owed.empty() && m_owed.front().expiresAt <= now)
         m_owed.pop_front();
@@ -346,6 +382,8 @@ void KLVciTransport::setAside(const QString &command, const QString &text, bool 
 
 QString KLVciTransport::consoleLine(const QString &text)
 {
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c <= u'\r' && (c == u'\r' || c == u'\n'); }))
+        return text;
     QString line;
     line.reserve(text.size() + 16);
     for (qsizetype i = 0; i < text.size(); ++i) {

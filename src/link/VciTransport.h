@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QCoroTask>
 
+#include <array>
 #include <coroutine>
 #include <deque>
 #include <functional>
@@ -140,8 +141,14 @@ private:
             writing,  // the command is still leaving
             awaiting, // the deadline runs
         };
-        QString command;
-        KLAnswerRule rule = KLAnswerRule::forCommand(u"");
+        Exchange(QString cmd, QString wireLine, KLAnswerRule answerRule)
+            : command(std::move(cmd)), line(std::move(wireLine)), rule(std::move(answerRule))
+        {
+        }
+
+        QString command; // as the caller gave it, for the console
+        QString line;    // as it goes on the wire, before its carriage return
+        KLAnswerRule rule;
         int timeoutMs = 0;
         bool logTraffic = false;
         std::optional<quint64> onLink; // sent only on this link
@@ -175,6 +182,7 @@ private:
 
     void enqueue(Job job);
     void pump();
+    void startJob(Job &job);
     static void abandon(Job &job);
 
     // An exchange that ended at its deadline before its prompt came.
@@ -183,6 +191,15 @@ private:
         KLAnswerRule rule;
         qint64 expiresAt = 0; // on m_clock
     };
+
+    // A command's wire line and the rule its own text implies, kept for the last few commands: a
+    // poll loop sends the same few over and over, each in well under a millisecond.
+    struct Prepared {
+        QString command;
+        QString line;
+        KLAnswerRule rule;
+    };
+    const Prepared &prepare(const QString &command);
 
     std::shared_ptr<Exchange> newExchange(QString command, double timeoutSeconds, bool logTraffic,
                                           std::optional<quint64> onLink, const KLAnswerRule *rule);
@@ -196,7 +213,7 @@ private:
     // One answer up to its prompt: the exchange's own, a late one of an earlier exchange, or the
     // adapter's own message. False when the transport must stop reading (the exchange ended, or a
     // receiver called directly tore the link down).
-    bool takeSegment(const QByteArray &bytes);
+    bool takeSegment(QByteArrayView bytes);
     void forgetExpiredOwed();
     void setAside(const QString &command, const QString &text, bool late = false);
     // An answer as one console line: its lines joined by " | ".
@@ -237,6 +254,8 @@ private:
     quint64 m_linkGeneration = 0;
     QByteArray m_rxBuffer;
     QByteArray m_wire; // the command line being written, kept to reuse its buffer
+    std::array<std::optional<Prepared>, 8> m_prepared;
+    size_t m_nextPrepared = 0;
     quint64 m_receivedByteCount = 0;
     std::deque<Owed> m_owed; // oldest first
     int m_latePrompts = 0;   // owed prompts that came, not yet told to an exchange
