@@ -21,31 +21,28 @@ int toMilliseconds(double seconds)
 }
 } // namespace
 
-KLVciTransport::KLVciTransport(std::unique_ptr<KLBleCentral> central, QObject *parent)
-    : QObject(parent), m_central(central ? central.release() : new KLQtBleCentral)
+KLVciTransport::KLVciTransport(std::unique_ptr<KLBleCentral> central, QObject *parent,
+                               std::shared_ptr<KLTimeSource> time)
+    : QObject(parent), m_central(central ? central.release() : new KLQtBleCentral),
+      m_time(time ? std::move(time) : KLTimeSource::system())
 {
     m_central->setParent(this);
     connect(m_central, &KLBleCentral::stateChanged, this, &KLVciTransport::onBleState);
     connect(m_central, &KLBleCentral::advertisementReceived, this, &KLVciTransport::onAdvertisement);
 
-    for (QTimer *t : {&m_deadline, &m_sendWait, &m_promptWait, &m_connectWait}) {
-        t->setSingleShot(true);
-        t->setTimerType(Qt::PreciseTimer);
-    }
-    m_clock.start();
-    connect(&m_deadline, &QTimer::timeout, this, &KLVciTransport::onDeadline);
-    connect(&m_sendWait, &QTimer::timeout, this, [this] {
+    m_deadline = m_time->createTimer([this] { onDeadline(); });
+    m_sendWait = m_time->createTimer([this] {
         if (m_exchange && m_exchange->phase == Exchange::Phase::writing)
             beginAnswerWait();
     });
-    connect(&m_promptWait, &QTimer::timeout, this, [this] {
+    m_promptWait = m_time->createTimer([this] {
         // The late prompt did not come in time: the adapter gets the next command anyway. Should it
         // come after all, it still closes its own exchange.
         m_adapterMute = true;
         if (m_exchange && m_exchange->phase == Exchange::Phase::settling)
             writeCommand();
     });
-    connect(&m_connectWait, &QTimer::timeout, this, [this] {
+    m_connectWait = m_time->createTimer([this] {
         if (!m_connect)
             return;
         if (m_connect->kind == KLTransportKind::ble)
@@ -199,14 +196,14 @@ void KLVciTransport::startExchange(const std::shared_ptr<Exchange> &exchange)
     if (!isPromptOwed())
         return writeCommand();
     exchange->phase = Exchange::Phase::settling;
-    m_promptWait.start(owedPromptWaitMs);
+    m_promptWait->start(owedPromptWaitMs);
     // A late prompt may be in the buffer already.
     takeReceivedBytes();
 }
 
 void KLVciTransport::writeCommand()
 {
-    m_promptWait.stop();
+    m_promptWait->stop();
     // Whatever came before this command without a prompt (unsolicited output, a late answer still
     // on its way) is not its answer.
     m_rxBuffer.clear();
@@ -230,19 +227,19 @@ void KLVciTransport::writeCommand()
     if (left)
         beginAnswerWait();
     else
-        m_sendWait.start(sendWaitMs);
+        m_sendWait->start(sendWaitMs);
 }
 
 void KLVciTransport::beginAnswerWait()
 {
-    m_sendWait.stop();
+    m_sendWait->stop();
     m_exchange->phase = Exchange::Phase::awaiting;
     // Most answers come long before their deadline, so the timer is not restarted for each
     // exchange: it only has to fire no later than this deadline (see onDeadline()).
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = m_time->elapsedMs();
     m_deadlineAt = now + m_exchange->timeoutMs;
-    if (!m_deadline.isActive() || m_deadlineTimerAt > m_deadlineAt) {
-        m_deadline.start(m_exchange->timeoutMs);
+    if (!m_deadline->isActive() || m_deadlineTimerAt > m_deadlineAt) {
+        m_deadline->start(m_exchange->timeoutMs);
         m_deadlineTimerAt = m_deadlineAt;
     }
     takeReceivedBytes();
@@ -252,9 +249,9 @@ void KLVciTransport::onDeadline()
 {
     if (!m_exchange || m_exchange->phase != Exchange::Phase::awaiting)
         return;
-    const qint64 left = m_deadlineAt - m_clock.elapsed();
+    const qint64 left = m_deadlineAt - m_time->elapsedMs();
     if (left > 0) {
-        m_deadline.start(int(left));
+        m_deadline->start(int(left));
         m_deadlineTimerAt = m_deadlineAt;
         return;
     }
@@ -368,7 +365,7 @@ void KLVciTransport::forgetExpiredOwed()
 {
     if (m_owed.empty())
         return;
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = m_time->elapsedMs();
     while (!m_owed.empty() && m_owed.front().expiresAt <= now)
         m_owed.pop_front();
 }
@@ -402,8 +399,8 @@ QString KLVciTransport::consoleLine(const QString &text)
 void KLVciTransport::completeExchange(std::optional<QString> accepted)
 {
     const auto exchange = std::exchange(m_exchange, nullptr);
-    m_sendWait.stop();
-    m_promptWait.stop();
+    m_sendWait->stop();
+    m_promptWait->stop();
 
     const bool written = exchange->phase == Exchange::Phase::writing || exchange->phase == Exchange::Phase::awaiting;
     if (!accepted && !exchange->gotPrompt && exchange->claimedByOwed && exchange->answer.isEmpty()) {
@@ -418,7 +415,7 @@ void KLVciTransport::completeExchange(std::optional<QString> accepted)
     // Still working, or its answer is on the way: its prompt is owed, and the next command waits
     // for it (unless the adapter has gone mute).
     if (written && !exchange->gotPrompt && isConnected())
-        m_owed.push_back({exchange->command, exchange->rule, m_clock.elapsed() + latePromptHorizonMs});
+        m_owed.push_back({exchange->command, exchange->rule, m_time->elapsedMs() + latePromptHorizonMs});
 
     QString text;
     if (accepted) {
@@ -488,8 +485,31 @@ void KLVciTransport::startWifiConnect(const std::shared_ptr<Connect> &attempt, c
     });
 
     log(QStringLiteral("SYS"), QStringLiteral("Connecting Wi-Fi TCP -> ") + attempt->target);
-    m_connectWait.start(wifiConnectWaitMs);
+    m_connectWait->start(wifiConnectWaitMs);
     link->connectToHost(host, port, wifiConnectTimeoutMs);
+}
+
+QCoro::Task<KLConnectResult> KLVciTransport::connectLinkForTesting(std::unique_ptr<KLLink> link)
+{
+    auto attempt = std::make_shared<Connect>();
+    const KLPending<KLConnectResult> result = attempt->result;
+    KLLink *adopted = link.release();
+    adopted->setParent(this);
+    enqueue({Job::Kind::connect, nullptr,
+             [this, attempt, adopted] {
+                 disconnectInternal(false, QStringLiteral("Disconnected"));
+                 m_connect = attempt;
+                 attempt->target = QStringLiteral("test link");
+                 adoptLink(adopted);
+                 m_transportKind = KLTransportKind::wifi;
+                 m_connectedDeviceName = QStringLiteral("Test link");
+                 completeConnect(KLConnectResult::success(m_connectedDeviceName));
+             },
+             [attempt, adopted] {
+                 delete adopted;
+                 attempt->result.resolve(cancelledConnect(KLTransportKind::wifi));
+             }});
+    co_return co_await result;
 }
 
 void KLVciTransport::failConnect(int code, const QString &text)
@@ -500,7 +520,7 @@ void KLVciTransport::failConnect(int code, const QString &text)
 
 void KLVciTransport::completeConnect(KLConnectResult result)
 {
-    m_connectWait.stop();
+    m_connectWait->stop();
     const auto attempt = std::exchange(m_connect, nullptr);
     m_busy = false;
     attempt->result.resolve(std::move(result));
@@ -596,7 +616,7 @@ void KLVciTransport::startBleConnect(const std::shared_ptr<Connect> &attempt, co
     });
 
     log(QStringLiteral("SYS"), QStringLiteral("Connecting BLE -> ") + attempt->target);
-    m_connectWait.start(m_bleConnectWaitMs);
+    m_connectWait->start(m_bleConnectWaitMs);
     link->open();
 }
 

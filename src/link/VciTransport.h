@@ -3,16 +3,15 @@
 #include "link/BleCentral.h"
 #include "link/DiscoveredDevice.h"
 #include "link/Pending.h"
+#include "link/TimeSource.h"
 #include "link/TransportKind.h"
 #include "link/VciError.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QCoroTask>
 
 #include <array>
@@ -44,8 +43,10 @@ public:
     // Bytes kept between exchanges (and per answer); older bytes are dropped first.
     static constexpr qsizetype rxBufferLimit = 64 * 1024;
 
-    // Takes the BLE central to use (it must have no parent); none means the platform's own.
-    explicit KLVciTransport(std::unique_ptr<KLBleCentral> central = nullptr, QObject *parent = nullptr);
+    // Takes the BLE central to use (it must have no parent); none means the platform's own. Time
+    // is the system's unless another source is given.
+    explicit KLVciTransport(std::unique_ptr<KLBleCentral> central = nullptr, QObject *parent = nullptr,
+                            std::shared_ptr<KLTimeSource> time = nullptr);
     ~KLVciTransport() override;
 
     bool isConnected() const;
@@ -91,6 +92,10 @@ public:
     QCoro::Task<KLConnectResult> connectBle(QUuid deviceId);
     // How long a BLE connect may take before it fails with bleConnectTimeout.
     void setBleConnectWaitMs(int ms) { m_bleConnectWaitMs = ms; }
+
+    // Tests and the fuzzer: connects over a link of theirs that is open already (taken for a
+    // Wi-Fi adapter's), in its turn like any connect; the transport owns it from here.
+    QCoro::Task<KLConnectResult> connectLinkForTesting(std::unique_ptr<KLLink> link);
 
     // The user's disconnect: reports "Disconnected by user" when a link existed.
     void disconnect();
@@ -189,7 +194,7 @@ private:
     struct Owed {
         QString command;
         KLAnswerRule rule;
-        qint64 expiresAt = 0; // on m_clock
+        qint64 expiresAt = 0; // on m_time
     };
 
     // A command's wire line and the rule its own text implies, kept for the last few commands: a
@@ -272,11 +277,11 @@ private:
     std::shared_ptr<Connect> m_connect;
     // The deadline timer is left running between exchanges and only moved earlier when needed:
     // when it fires it checks the exchange's own deadline and re-arms for what is left.
-    QTimer m_deadline;
-    QElapsedTimer m_clock;
-    qint64 m_deadlineAt = 0;      // the exchange's deadline on m_clock
-    qint64 m_deadlineTimerAt = 0; // when m_deadline fires, on m_clock
-    QTimer m_sendWait;
-    QTimer m_promptWait;
-    QTimer m_connectWait;
+    std::shared_ptr<KLTimeSource> m_time;
+    std::unique_ptr<KLTimeSource::Timer> m_deadline;
+    qint64 m_deadlineAt = 0;      // the exchange's deadline on m_time
+    qint64 m_deadlineTimerAt = 0; // when m_deadline fires, on m_time
+    std::unique_ptr<KLTimeSource::Timer> m_sendWait;
+    std::unique_ptr<KLTimeSource::Timer> m_promptWait;
+    std::unique_ptr<KLTimeSource::Timer> m_connectWait;
 };
