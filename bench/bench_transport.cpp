@@ -9,7 +9,8 @@
 //               kept as the newest console lines: what the application's store does;
 //   direct    - the same receiver called directly;
 //   unlogged  - no console lines: what the application's poll loop sends.
-// Also: the CPU time the process spends connected and idle.
+// Also: the CPU time the process spends connected and idle. bench/compare_transport holds these
+// figures against a build of an earlier commit.
 #include "BlockingClient.h"
 #include "link/VciTransport.h"
 

@@ -3,7 +3,8 @@
 #include "link/ObdProtocol.h"
 #include "link/VagTp20Protocol.h"
 
-#include <QVarLengthArray>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -24,18 +25,39 @@ int echoedBytes(quint8 service)
     }
 }
 
+// QStringView::trimmed() without the call for the usual text, which has nothing to trim: printable
+// ASCII other than the space is never white space.
+QStringView trimmedText(QStringView text)
+{
+    auto plain = [](QChar c) { return c.unicode() > u' ' && c.unicode() < 0x7F; };
+    if (text.isEmpty() || (plain(text.front()) && plain(text.back())))
+        return text;
+    return text.trimmed();
+}
+
+// Calls fn with each line, trimmed, until it returns true.
 template<typename Fn>
 void forEachLine(QStringView text, Fn &&fn)
 {
     qsizetype start = 0;
     while (start <= text.size()) {
         qsizetype end = start;
-        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+        // Most characters are past the line ends: one comparison tells.
+        while (end < text.size() && (text[end] > u'\r' || (text[end] != u'\r' && text[end] != u'\n')))
             ++end;
-        if (fn(text.sliced(start, end - start).trimmed()))
+        if (fn(trimmedText(text.sliced(start, end - start))))
             return;
         start = end + 1;
     }
+}
+
+// Hex digits and spaces only (an empty line too).
+bool isHexLine(QStringView line)
+{
+    for (QChar c : line)
+        if (c != u' ' && KLObdProtocol::hexDigitValue(c) < 0)
+            return false;
+    return true;
 }
 
 // Hex digits only (spaces aside), at least a header and a byte or two bytes' worth.
@@ -52,62 +74,24 @@ bool isFrameLine(QStringView line)
     return digits >= 4;
 }
 
+// Most lines differ from a word in length already; the case-blind comparison is for the rest.
 bool equalsUpper(QStringView line, QLatin1StringView word)
 {
-    return line.compare(word, Qt::CaseInsensitive) == 0;
+    return line.size() == word.size() && line.compare(word, Qt::CaseInsensitive) == 0;
 }
 
-} // namespace
-
-KLAnswerRule KLAnswerRule::forCommand(QStringView command)
+// The two line tests below take a trimmed line.
+bool unsolicitedLine(QStringView line)
 {
-    KLAnswerRule rule;
-    rule.m_echo = command.trimmed().toString();
-    QVarLengthArray<quint8, 16> bytes;
-    int high = -1;
-    for (QChar c : command) {
-        if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n')
-            continue;
-        const int v = KLObdProtocol::hexDigitValue(c);
-        if (v < 0)
-            return rule; // AT, ST, anything else the adapter itself answers
-        if (high < 0) {
-            high = v;
-        } else {
-            bytes.append(quint8(high << 4 | v));
-            high = -1;
-        }
-    }
-    if (bytes.isEmpty() || high >= 0)
-        return rule;
-    rule.m_kind = Kind::serviceRequest;
-    KLObdProtocol::Bytes positive{quint8(bytes[0] + 0x40)};
-    const int echo = std::min<int>(echoedBytes(bytes[0]), int(bytes.size()) - 1);
-    for (int i = 1; i <= echo; ++i)
-        positive.append(bytes[i]);
-    rule.m_positiveHex = KLObdProtocol::bytesToHex(positive).remove(u' ');
-    rule.m_negativeHex = QStringLiteral("7F") + KLObdProtocol::hexByte(bytes[0]);
-    return rule;
-}
-
-KLAnswerRule KLAnswerRule::canFramesFrom(int canId)
-{
-    KLAnswerRule rule;
-    rule.m_kind = Kind::canFrames;
-    rule.m_canId = canId;
-    return rule;
-}
-
-bool KLAnswerRule::isUnsolicitedLine(QStringView line)
-{
-    line = line.trimmed();
     return equalsUpper(line, QLatin1StringView("ACT ALERT")) || equalsUpper(line, QLatin1StringView("LP ALERT")) ||
            equalsUpper(line, QLatin1StringView("LV RESET"));
 }
 
-bool KLAnswerRule::isStatusLine(QStringView line)
+bool statusLine(QStringView line)
 {
-    line = line.trimmed();
+    // Every status answer has a letter past F or a sign in it: a line of hex digits is a frame.
+    if (isHexLine(line))
+        return false;
     static constexpr QLatin1StringView whole[] = {
         QLatin1StringView("NO DATA"),   QLatin1StringView("STOPPED"),    QLatin1StringView("CAN ERROR"),
         QLatin1StringView("BUFFER FULL"), QLatin1StringView("?"),         QLatin1StringView("UNABLE TO CONNECT"),
@@ -126,13 +110,86 @@ bool KLAnswerRule::isStatusLine(QStringView line)
            line[4].isDigit();
 }
 
+bool hasUnsolicitedLine(QStringView answer)
+{
+    // Each of those messages has an L in it; most answers have none, and need no look at their lines.
+    if (std::none_of(answer.begin(), answer.end(), [](QChar c) { return (c.unicode() | 0x20) == u'l'; }))
+        return false;
+    bool any = false;
+    forEachLine(answer, [&](QStringView line) { return any = unsolicitedLine(line); });
+    return any;
+}
+
+} // namespace
+
+KLAnswerRule KLAnswerRule::forCommand(QStringView command)
+{
+    return fromRequest(command, command.trimmed().toString());
+}
+
+KLAnswerRule KLAnswerRule::forCommand(const QString &command)
+{
+    const QStringView trimmed = trimmedText(command);
+    return fromRequest(command, trimmed.size() == command.size() ? command : trimmed.toString());
+}
+
+KLAnswerRule KLAnswerRule::fromRequest(QStringView command, QString echo)
+{
+    KLAnswerRule rule;
+    rule.m_echo = std::move(echo);
+    // The service and the two bytes after it are all a response can repeat.
+    quint8 bytes[3] = {};
+    int count = 0;
+    int high = -1;
+    for (QChar c : command) {
+        const int v = KLObdProtocol::hexDigitValue(c);
+        if (v < 0) {
+            if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n')
+                continue;
+            return rule; // AT, ST, anything else the adapter itself answers
+        }
+        if (high < 0) {
+            high = v;
+        } else {
+            if (count < 3)
+                bytes[count] = quint8(high << 4 | v);
+            ++count;
+            high = -1;
+        }
+    }
+    if (count == 0 || high >= 0)
+        return rule;
+    rule.m_kind = Kind::serviceRequest;
+    rule.m_positive.append(quint8(bytes[0] + 0x40));
+    const int repeated = std::min(echoedBytes(bytes[0]), count - 1);
+    for (int i = 1; i <= repeated; ++i)
+        rule.m_positive.append(bytes[i]);
+    rule.m_negative.append(0x7F);
+    rule.m_negative.append(bytes[0]);
+    return rule;
+}
+
+KLAnswerRule KLAnswerRule::canFramesFrom(int canId)
+{
+    KLAnswerRule rule;
+    rule.m_kind = Kind::canFrames;
+    rule.m_canId = canId;
+    return rule;
+}
+
+bool KLAnswerRule::isUnsolicitedLine(QStringView line)
+{
+    return unsolicitedLine(trimmedText(line));
+}
+
+bool KLAnswerRule::isStatusLine(QStringView line)
+{
+    return statusLine(trimmedText(line));
+}
+
 QString KLAnswerRule::withoutUnsolicited(QStringView answer, bool *removed)
 {
-    bool any = false;
-    forEachLine(answer, [&](QStringView line) {
-        any = isUnsolicitedLine(line);
-        return any;
-    });
+    const bool any = hasUnsolicitedLine(answer);
     if (removed)
         *removed = any;
     if (!any)
@@ -140,7 +197,7 @@ QString KLAnswerRule::withoutUnsolicited(QStringView answer, bool *removed)
     QString out;
     out.reserve(answer.size());
     forEachLine(answer, [&](QStringView line) {
-        if (!isUnsolicitedLine(line)) {
+        if (!unsolicitedLine(line)) {
             if (!out.isEmpty())
                 out += QLatin1Char('\r');
             out += line;
@@ -150,13 +207,25 @@ QString KLAnswerRule::withoutUnsolicited(QStringView answer, bool *removed)
     return out.trimmed();
 }
 
+QString KLAnswerRule::withoutUnsolicited(const QString &answer, bool *removed)
+{
+    if (hasUnsolicitedLine(answer))
+        return withoutUnsolicited(QStringView(answer), removed);
+    if (removed)
+        *removed = false;
+    return answer;
+}
+
+bool KLAnswerRule::isEcho(QStringView line) const
+{
+    return !m_echo.isEmpty() && line.size() == m_echo.size() && line.compare(m_echo, Qt::CaseInsensitive) == 0;
+}
+
 bool KLAnswerRule::echoedIn(QStringView answer) const
 {
-    if (m_echo.isEmpty())
-        return false;
     bool echoed = false;
     forEachLine(answer, [&](QStringView line) {
-        echoed = line.compare(m_echo, Qt::CaseInsensitive) == 0;
+        echoed = isEcho(line);
         return true; // the first line only
     });
     return echoed;
@@ -170,7 +239,7 @@ bool KLAnswerRule::isEchoOnly(QStringView answer) const
 
 bool KLAnswerRule::accepts(QStringView answer, bool hadUnsolicited) const
 {
-    answer = answer.trimmed();
+    answer = trimmedText(answer);
     switch (m_kind) {
     case Kind::adapterCommand: {
         // The adapter answers its own commands in words and numbers ("OK", "12.6V", its banner):
@@ -179,7 +248,7 @@ bool KLAnswerRule::accepts(QStringView answer, bool hadUnsolicited) const
         bool content = false, words = false;
         bool first = true;
         forEachLine(answer, [&](QStringView line) {
-            const bool echo = first && !m_echo.isEmpty() && line.compare(m_echo, Qt::CaseInsensitive) == 0;
+            const bool echo = first && isEcho(line);
             first = false;
             if (line.isEmpty() || echo)
                 return false;
@@ -192,9 +261,9 @@ bool KLAnswerRule::accepts(QStringView answer, bool hadUnsolicited) const
     case Kind::serviceRequest: {
         if (answer.isEmpty())
             return false;
-        bool status = false;
-        forEachLine(answer, [&](QStringView line) { return status = isStatusLine(line); });
-        return status || holdsServiceResponse(answer);
+        bool found = false;
+        forEachLine(answer, [&](QStringView line) { return found = lineHoldsServiceResponse(line) || statusLine(line); });
+        return found;
     }
     case Kind::canFrames: {
         // Frames from the expected identifier, or the adapter saying it heard none; never words
@@ -202,43 +271,57 @@ bool KLAnswerRule::accepts(QStringView answer, bool hadUnsolicited) const
         if (answer.isEmpty())
             return !hadUnsolicited;
         bool status = false;
-        forEachLine(answer, [&](QStringView line) { return status = isStatusLine(line); });
+        forEachLine(answer, [&](QStringView line) { return status = statusLine(line); });
         return status || holdsFrameFromExpectedId(answer);
     }
     }
     return false;
 }
 
-bool KLAnswerRule::holdsServiceResponse(QStringView answer) const
+bool KLAnswerRule::lineHoldsServiceResponse(QStringView line) const
 {
     // Where a line holds the response depends on the adapter's formatting (no header; an 11-bit
     // or 29-bit header; a single or first frame's PCI; the "0:" of a headerless multi-frame line).
-    bool found = false;
-    QVarLengthArray<char16_t, 64> compact;
-    forEachLine(answer, [&](QStringView line) {
-        if (const qsizetype colon = line.indexOf(u':'); colon >= 0 && colon <= 2)
-            line = line.sliced(colon + 1);
-        compact.clear();
-        for (QChar c : line) {
-            if (c == u' ')
-                continue;
-            if (KLObdProtocol::hexDigitValue(c) < 0)
-                return false; // not a frame
-            compact.append(c.toUpper().unicode());
+    static constexpr qsizetype starts[] = {0, 3, 5, 7, 8, 10, 12};
+    for (qsizetype i = 0; i < line.size() && i <= 2; ++i) {
+        if (line[i] == u':') {
+            line = line.sliced(i + 1);
+            break;
         }
-        const QStringView hex(compact.constData(), compact.size());
-        for (qsizetype at : {0, 3, 5, 7, 8, 10, 12}) {
-            if (at >= hex.size())
-                break;
-            const QStringView rest = hex.sliced(at);
-            if (rest.startsWith(m_positiveHex) || rest.startsWith(m_negativeHex)) {
-                found = true;
-                return true;
-            }
-        }
-        return false;
-    });
-    return found;
+    }
+    // The line's hex digits, upper case, as far as a response can start and run; the rest is
+    // only checked to be hex as well.
+    char digits[starts[std::size(starts) - 1] + sizeof HexPrefix::digits];
+    qsizetype count = 0;
+    for (QChar c : line) {
+        const char16_t u = c.unicode();
+        char digit;
+        if (char16_t(u - u'0') <= 9)
+            digit = char(u);
+        else if (char16_t((u & ~0x20) - u'A') <= 5)
+            digit = char(u & ~0x20);
+        else if (u == u' ')
+            continue;
+        else
+            return false; // not a frame
+        if (count < qsizetype(sizeof digits))
+            digits[count++] = digit;
+    }
+    auto startsAt = [&](qsizetype at, const HexPrefix &prefix) {
+        if (count - at < prefix.size)
+            return false;
+        for (qsizetype i = 0; i < prefix.size; ++i)
+            if (digits[at + i] != prefix.digits[i])
+                return false;
+        return true;
+    };
+    for (qsizetype at : starts) {
+        if (at >= count)
+            break;
+        if (startsAt(at, m_positive) || startsAt(at, m_negative))
+            return true;
+    }
+    return false;
 }
 
 bool KLAnswerRule::holdsFrameFromExpectedId(QStringView answer) const

@@ -33,6 +33,8 @@ public:
     // The rule a command's own text implies: AT / ST commands, and anything that is not hex, are
     // adapter commands; hex is a service request. A raw CAN frame must say what it expects.
     static KLAnswerRule forCommand(QStringView command);
+    // The same; the rule shares the command's text instead of copying it.
+    static KLAnswerRule forCommand(const QString &command);
     static KLAnswerRule canFramesFrom(int canId);
 
     Kind kind() const { return m_kind; }
@@ -54,15 +56,32 @@ public:
     static bool isStatusLine(QStringView line);
     // The answer without the adapter's unsolicited lines; `removed` tells whether there were any.
     static QString withoutUnsolicited(QStringView answer, bool *removed = nullptr);
+    // The same; an answer without such lines comes back shared, not copied.
+    static QString withoutUnsolicited(const QString &answer, bool *removed = nullptr);
 
 private:
+    // The hex digits (upper case) a response starts with. Kept in place: a rule is made for every
+    // exchange, and most of them go by in well under a millisecond.
+    struct HexPrefix {
+        char digits[6] = {};
+        qsizetype size = 0;
+        void append(quint8 byte)
+        {
+            static constexpr char hex[] = "0123456789ABCDEF";
+            digits[size++] = hex[byte >> 4];
+            digits[size++] = hex[byte & 0x0F];
+        }
+    };
+
     KLAnswerRule() = default;
-    bool holdsServiceResponse(QStringView answer) const;
+    static KLAnswerRule fromRequest(QStringView command, QString echo);
+    bool lineHoldsServiceResponse(QStringView line) const;
     bool holdsFrameFromExpectedId(QStringView answer) const;
+    bool isEcho(QStringView line) const;
 
     Kind m_kind = Kind::adapterCommand;
     QString m_echo; // the command as an adapter with echo on repeats it
-    QString m_positiveHex; // service + 0x40, then the request bytes the response repeats
-    QString m_negativeHex; // 7F and the service
+    HexPrefix m_positive; // service + 0x40, then the request bytes the response repeats
+    HexPrefix m_negative; // 7F and the service
     int m_canId = 0;
 };

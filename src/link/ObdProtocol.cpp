@@ -5,18 +5,6 @@
 
 namespace KLObdProtocol {
 
-int hexDigitValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
-}
-
 namespace {
 
 constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
@@ -180,13 +168,18 @@ QString answerText(QByteArrayView bytes)
     QString text(bytes.size(), Qt::Uninitialized);
     QChar *out = text.data();
     qsizetype n = 0;
+    qsizetype end = 0; // after the last character that is not a space or a line end
     for (const char c : bytes) {
         const auto b = quint8(c);
-        if ((b >= 0x20 && b <= 0x7E && b != '>') || b == '\r' || b == '\n')
+        if (b > 0x20 && b <= 0x7E && b != '>') {
             out[n++] = QChar(b);
+            end = n;
+        } else if ((b == ' ' || b == '\r' || b == '\n') && n > 0) {
+            out[n++] = QChar(b); // trimmed as it is copied: none before the first character
+        }
     }
-    text.truncate(n);
-    return std::move(text).trimmed();
+    text.truncate(end);
+    return text;
 }
 
 bool isNoDataOrError(QStringView raw)

@@ -73,8 +73,19 @@ Bytes hexToBytes(QStringView hex);
 QString bytesToHex(const Bytes &bytes);
 // One byte as two upper-case hex digits ("%02X").
 QString hexByte(quint8 value);
-// The value of one hex digit (either case), or -1.
-int hexDigitValue(QChar c);
+// The value of one hex digit (either case), or -1. Inline: the answer rule runs it on every
+// character of every answer.
+inline int hexDigitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    return -1;
+}
 
 bool isNoDataOrError(QStringView raw);
 // ISO 14229 name of a negative response code, "NRC" for codes without one.

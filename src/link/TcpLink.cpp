@@ -90,10 +90,13 @@ void KLTcpLink::drain()
 {
     if (m_phase != Phase::ready)
         return;
-    char buf[readChunk];
-    const qint64 n = m_socket->read(buf, sizeof buf);
+    // Read into a kept buffer: once the receiver has let go of the last piece, the next one
+    // needs no allocation.
+    m_readBuffer.resize(readChunk);
+    const qint64 n = m_socket->read(m_readBuffer.data(), readChunk);
+    m_readBuffer.resize(qMax<qint64>(n, 0));
     if (n > 0) {
-        emit bytesReceived(QByteArray(buf, n));
+        emit bytesReceived(m_readBuffer);
     } else if (n < 0) {
         // Unbuffered, the far side closing (or a socket error) shows only as a failed read.
         if (m_socket->error() == QAbstractSocket::RemoteHostClosedError)

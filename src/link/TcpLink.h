@@ -33,6 +33,7 @@ private:
     void reportLost(const QString &reason);
 
     QTcpSocket *m_socket;
+    QByteArray m_readBuffer;
     QTimer m_connectTimer;
     enum class Phase { idle, connecting, ready, ended } m_phase = Phase::idle;
 };

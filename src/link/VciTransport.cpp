@@ -9,6 +9,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -32,31 +33,28 @@ int toMilliseconds(double seconds)
 }
 } // namespace
 
-KLVciTransport::KLVciTransport(std::unique_ptr<KLBleCentral> central, QObject *parent)
-    : QObject(parent), m_central(central ? central.release() : new KLQtBleCentral)
+KLVciTransport::KLVciTransport(std::unique_ptr<KLBleCentral> central, QObject *parent,
+                               std::shared_ptr<KLTimeSource> time)
+    : QObject(parent), m_central(central ? central.release() : new KLQtBleCentral),
+      m_time(time ? std::move(time) : KLTimeSource::system())
 {
     m_central->setParent(this);
     connect(m_central, &KLBleCentral::stateChanged, this, &KLVciTransport::onBleState);
     connect(m_central, &KLBleCentral::advertisementReceived, this, &KLVciTransport::onAdvertisement);
 
-    for (QTimer *t : {&m_deadline, &m_sendWait, &m_promptWait, &m_connectWait}) {
-        t->setSingleShot(true);
-        t->setTimerType(Qt::PreciseTimer);
-    }
-    m_clock.start();
-    connect(&m_deadline, &QTimer::timeout, this, &KLVciTransport::onDeadline);
-    connect(&m_sendWait, &QTimer::timeout, this, [this] {
+    m_deadline = m_time->createTimer([this] { onDeadline(); });
+    m_sendWait = m_time->createTimer([this] {
         if (m_exchange && m_exchange->phase == Exchange::Phase::writing)
             beginAnswerWait();
     });
-    connect(&m_promptWait, &QTimer::timeout, this, [this] {
+    m_promptWait = m_time->createTimer([this] {
         // The late prompt did not come in time: the adapter gets the next command anyway. Should it
         // come after all, it still closes its own exchange.
         m_adapterMute = true;
         if (m_exchange && m_exchange->phase == Exchange::Phase::settling)
             writeCommand();
     });
-    connect(&m_connectWait, &QTimer::timeout, this, [this] {
+    m_connectWait = m_time->createTimer([this] {
         if (!m_connect)
             return;
         if (m_connect->kind == KLTransportKind::ble)
@@ -103,7 +101,15 @@ void KLVciTransport::enqueue(Job job)
         abandon(job);
         return;
     }
-    m_jobs.push_back(std::move(job));
+    if (m_busy || m_pumping || !m_jobs.empty()) {
+        m_jobs.push_back(std::move(job));
+        pump();
+        return;
+    }
+    // Nothing runs and nothing waits: the job starts at once, not by way of the queue.
+    m_pumping = true;
+    startJob(job);
+    m_pumping = false;
     pump();
 }
 
@@ -116,13 +122,18 @@ void KLVciTransport::pump()
     while (!m_busy && !m_jobs.empty()) {
         Job job = std::move(m_jobs.front());
         m_jobs.pop_front();
-        m_busy = true;
-        if (job.exchange)
-            startExchange(job.exchange);
-        else
-            job.start();
+        startJob(job);
     }
     m_pumping = false;
+}
+
+void KLVciTransport::startJob(Job &job)
+{
+    m_busy = true;
+    if (job.exchange)
+        startExchange(job.exchange);
+    else
+        job.start();
 }
 
 // ---- command exchange ------------------------------------------------------------------------
@@ -140,14 +151,29 @@ std::shared_ptr<KLVciTransport::Exchange> KLVciTransport::newExchange(QString co
                                                                       bool logTraffic, std::optional<quint64> onLink,
                                                                       const KLAnswerRule *rule)
 {
-    auto exchange = std::make_shared<Exchange>();
-    exchange->rule = rule ? *rule : KLAnswerRule::forCommand(command);
-    exchange->command = std::move(command);
+    const Prepared &prepared = prepare(command);
+    auto exchange = std::make_shared<Exchange>(std::move(command), prepared.line, rule ? *rule : prepared.rule);
     exchange->timeoutMs = toMilliseconds(timeoutSeconds);
     exchange->logTraffic = logTraffic;
     exchange->onLink = onLink;
     enqueue({Job::Kind::exchange, exchange, {}, {}});
     return exchange;
+}
+
+const KLVciTransport::Prepared &KLVciTransport::prepare(const QString &command)
+{
+    for (const std::optional<Prepared> &p : m_prepared) {
+        // Mostly the very same text (a literal) comes again.
+        if (p && p->command.size() == command.size() &&
+            (p->command.constData() == command.constData() ||
+             std::equal(command.begin(), command.end(), p->command.begin())))
+            return *p;
+    }
+    std::optional<Prepared> &slot = m_prepared[m_nextPrepared];
+    m_nextPrepared = (m_nextPrepared + 1) % m_prepared.size();
+    QString line = command.trimmed();
+    KLAnswerRule rule = KLAnswerRule::forCommand(line);
+    return slot.emplace(Prepared{command, std::move(line), std::move(rule)});
 }
 
 // Both await the exchange directly: one coroutine frame per command, not two.
@@ -173,7 +199,7 @@ void KLVciTransport::startExchange(const std::shared_ptr<Exchange> &exchange)
     };
     if (!isConnected() || (exchange->onLink && *exchange->onLink != m_linkGeneration))
         return endUnsent();
-    for (QChar c : exchange->command.trimmed())
+    for (QChar c : exchange->line)
         if (c.unicode() > 0x7F)
             return endUnsent();
 
@@ -182,14 +208,14 @@ void KLVciTransport::startExchange(const std::shared_ptr<Exchange> &exchange)
     if (!isPromptOwed())
         return writeCommand();
     exchange->phase = Exchange::Phase::settling;
-    m_promptWait.start(owedPromptWaitMs);
+    m_promptWait->start(owedPromptWaitMs);
     // A late prompt may be in the buffer already.
     takeReceivedBytes();
 }
 
 void KLVciTransport::writeCommand()
 {
-    m_promptWait.stop();
+    m_promptWait->stop();
     // Whatever came before this command without a prompt (unsolicited output, a late answer still
     // on its way) is not its answer.
     m_rxBuffer.clear();
@@ -201,7 +227,7 @@ void KLVciTransport::writeCommand()
     }
 
     exchange.phase = Exchange::Phase::writing;
-    const QString line = exchange.command.trimmed();
+    const QString &line = exchange.line;
     m_wire.resize(line.size() + 1);
     char *out = m_wire.data();
     for (QChar c : line)
@@ -213,19 +239,19 @@ void KLVciTransport::writeCommand()
     if (left)
         beginAnswerWait();
     else
-        m_sendWait.start(sendWaitMs);
+        m_sendWait->start(sendWaitMs);
 }
 
 void KLVciTransport::beginAnswerWait()
 {
-    m_sendWait.stop();
+    m_sendWait->stop();
     m_exchange->phase = Exchange::Phase::awaiting;
     // Most answers come long before their deadline, so the timer is not restarted for each
     // exchange: it only has to fire no later than this deadline (see onDeadline()).
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = m_time->elapsedMs();
     m_deadlineAt = now + m_exchange->timeoutMs;
-    if (!m_deadline.isActive() || m_deadlineTimerAt > m_deadlineAt) {
-        m_deadline.start(m_exchange->timeoutMs);
+    if (!m_deadline->isActive() || m_deadlineTimerAt > m_deadlineAt) {
+        m_deadline->start(m_exchange->timeoutMs);
         m_deadlineTimerAt = m_deadlineAt;
     }
     takeReceivedBytes();
@@ -235,9 +261,9 @@ void KLVciTransport::onDeadline()
 {
     if (!m_exchange || m_exchange->phase != Exchange::Phase::awaiting)
         return;
-    const qint64 left = m_deadlineAt - m_clock.elapsed();
+    const qint64 left = m_deadlineAt - m_time->elapsedMs();
     if (left > 0) {
-        m_deadline.start(int(left));
+        m_deadline->start(int(left));
         m_deadlineTimerAt = m_deadlineAt;
         return;
     }
@@ -271,20 +297,25 @@ void KLVciTransport::takeReceivedBytes()
             }
             return;
         }
-        QByteArray segment;
-        if (awaiting) {
-            appendBounded(exchange->answer, m_rxBuffer.first(prompt));
-            segment = std::exchange(exchange->answer, {});
-        } else {
-            segment = m_rxBuffer.first(prompt);
+        // The segment leaves the buffer before it is handled: handling it may end the exchange,
+        // and the next one starts on an empty buffer. Mostly the prompt ends what came, and the
+        // bytes are only moved.
+        const QByteArray received = std::exchange(m_rxBuffer, {});
+        if (prompt + 1 < received.size())
+            m_rxBuffer = received.sliced(prompt + 1);
+        QByteArray joined;
+        QByteArrayView segment = QByteArrayView(received).first(prompt);
+        if (awaiting && !exchange->answer.isEmpty()) {
+            appendBounded(exchange->answer, received.first(prompt));
+            joined = std::exchange(exchange->answer, {});
+            segment = joined;
         }
-        m_rxBuffer.remove(0, prompt + 1);
         if (!takeSegment(segment))
             return;
     }
 }
 
-bool KLVciTransport::takeSegment(const QByteArray &bytes)
+bool KLVciTransport::takeSegment(QByteArrayView bytes)
 {
     const std::shared_ptr<Exchange> exchange = m_exchange;
     const bool awaiting = exchange && exchange->phase == Exchange::Phase::awaiting;
@@ -350,7 +381,9 @@ bool KLVciTransport::takeSegment(const QByteArray &bytes)
 
 void KLVciTransport::forgetExpiredOwed()
 {
-    const qint64 now = m_clock.elapsed();
+    if (m_owed.empty())
+        return;
+    const qint64 now = m_time->elapsedMs();
     while (!m_owed.empty() && m_owed.front().expiresAt <= now)
         m_owed.pop_front();
 }
@@ -362,6 +395,8 @@ void KLVciTransport::reportSetAside(const QString &text, const QString &command,
 
 QString KLVciTransport::consoleLine(const QString &text)
 {
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c <= u'\r' && (c == u'\r' || c == u'\n'); }))
+        return text;
     QString line;
     line.reserve(text.size() + 16);
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -380,8 +415,8 @@ QString KLVciTransport::consoleLine(const QString &text)
 void KLVciTransport::completeExchange(std::optional<QString> accepted)
 {
     const auto exchange = std::exchange(m_exchange, nullptr);
-    m_sendWait.stop();
-    m_promptWait.stop();
+    m_sendWait->stop();
+    m_promptWait->stop();
 
     const bool written = exchange->phase == Exchange::Phase::writing || exchange->phase == Exchange::Phase::awaiting;
     if (!accepted && !exchange->gotPrompt && exchange->claimedByOwed && exchange->answer.isEmpty()) {
@@ -396,7 +431,7 @@ void KLVciTransport::completeExchange(std::optional<QString> accepted)
     // Still working, or its answer is on the way: its prompt is owed, and the next command waits
     // for it (unless the adapter has gone mute).
     if (written && !exchange->gotPrompt && isConnected())
-        m_owed.push_back({exchange->command, exchange->rule, m_clock.elapsed() + latePromptHorizonMs, exchange->logTraffic});
+        m_owed.push_back({exchange->command, exchange->rule, m_time->elapsedMs() + latePromptHorizonMs, exchange->logTraffic});
 
     QString text;
     if (accepted) {
@@ -466,8 +501,31 @@ void KLVciTransport::startWifiConnect(const std::shared_ptr<Connect> &attempt, c
     });
 
     log(QStringLiteral("SYS"), QStringLiteral("Connecting Wi-Fi TCP -> ") + attempt->target);
-    m_connectWait.start(wifiConnectWaitMs);
+    m_connectWait->start(wifiConnectWaitMs);
     link->connectToHost(host, port, wifiConnectTimeoutMs);
+}
+
+QCoro::Task<KLConnectResult> KLVciTransport::connectLinkForTesting(std::unique_ptr<KLLink> link)
+{
+    auto attempt = std::make_shared<Connect>();
+    const KLPending<KLConnectResult> result = attempt->result;
+    KLLink *adopted = link.release();
+    adopted->setParent(this);
+    enqueue({Job::Kind::connect, nullptr,
+             [this, attempt, adopted] {
+                 disconnectInternal(false, QStringLiteral("Disconnected"));
+                 m_connect = attempt;
+                 attempt->target = QStringLiteral("test link");
+                 adoptLink(adopted);
+                 m_transportKind = KLTransportKind::wifi;
+                 m_connectedDeviceName = QStringLiteral("Test link");
+                 completeConnect(KLConnectResult::success(m_connectedDeviceName));
+             },
+             [attempt, adopted] {
+                 delete adopted;
+                 attempt->result.resolve(cancelledConnect(KLTransportKind::wifi));
+             }});
+    co_return co_await result;
 }
 
 void KLVciTransport::failConnect(int code, const QString &text)
@@ -478,7 +536,7 @@ void KLVciTransport::failConnect(int code, const QString &text)
 
 void KLVciTransport::completeConnect(KLConnectResult result)
 {
-    m_connectWait.stop();
+    m_connectWait->stop();
     const auto attempt = std::exchange(m_connect, nullptr);
     m_busy = false;
     attempt->result.resolve(std::move(result));
@@ -574,7 +632,7 @@ void KLVciTransport::startBleConnect(const std::shared_ptr<Connect> &attempt, co
     });
 
     log(QStringLiteral("SYS"), QStringLiteral("Connecting BLE -> ") + attempt->target);
-    m_connectWait.start(m_bleConnectWaitMs);
+    m_connectWait->start(m_bleConnectWaitMs);
     link->open();
 }
 

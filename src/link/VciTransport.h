@@ -3,18 +3,18 @@
 #include "link/BleCentral.h"
 #include "link/DiscoveredDevice.h"
 #include "link/Pending.h"
+#include "link/TimeSource.h"
 #include "link/TransportKind.h"
 #include "link/VciError.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QCoroTask>
 
+#include <array>
 #include <coroutine>
 #include <deque>
 #include <functional>
@@ -43,8 +43,10 @@ public:
     // Bytes kept between exchanges (and per answer); older bytes are dropped first.
     static constexpr qsizetype rxBufferLimit = 64 * 1024;
 
-    // Takes the BLE central to use (it must have no parent); none means the platform's own.
-    explicit KLVciTransport(std::unique_ptr<KLBleCentral> central = nullptr, QObject *parent = nullptr);
+    // Takes the BLE central to use (it must have no parent); none means the platform's own. Time
+    // is the system's unless another source is given.
+    explicit KLVciTransport(std::unique_ptr<KLBleCentral> central = nullptr, QObject *parent = nullptr,
+                            std::shared_ptr<KLTimeSource> time = nullptr);
     ~KLVciTransport() override;
 
     bool isConnected() const;
@@ -90,6 +92,10 @@ public:
     QCoro::Task<KLConnectResult> connectBle(QUuid deviceId);
     // How long a BLE connect may take before it fails with bleConnectTimeout.
     void setBleConnectWaitMs(int ms) { m_bleConnectWaitMs = ms; }
+
+    // Tests and the fuzzer: connects over a link of theirs that is open already (taken for a
+    // Wi-Fi adapter's), in its turn like any connect; the transport owns it from here.
+    QCoro::Task<KLConnectResult> connectLinkForTesting(std::unique_ptr<KLLink> link);
 
     // The user's disconnect: reports "Disconnected by user" when a link existed.
     void disconnect();
@@ -144,8 +150,14 @@ private:
             writing,  // the command is still leaving
             awaiting, // the deadline runs
         };
-        QString command;
-        KLAnswerRule rule = KLAnswerRule::forCommand(u"");
+        Exchange(QString cmd, QString wireLine, KLAnswerRule answerRule)
+            : command(std::move(cmd)), line(std::move(wireLine)), rule(std::move(answerRule))
+        {
+        }
+
+        QString command; // as the caller gave it, for the console
+        QString line;    // as it goes on the wire, before its carriage return
+        KLAnswerRule rule;
         int timeoutMs = 0;
         bool logTraffic = false;
         std::optional<quint64> onLink; // sent only on this link
@@ -179,15 +191,25 @@ private:
 
     void enqueue(Job job);
     void pump();
+    void startJob(Job &job);
     static void abandon(Job &job);
 
     // An exchange that ended at its deadline before its prompt came.
     struct Owed {
         QString command;
         KLAnswerRule rule;
-        qint64 expiresAt = 0; // on m_clock
+        qint64 expiresAt = 0; // on m_time
         bool logTraffic = false;
     };
+
+    // A command's wire line and the rule its own text implies, kept for the last few commands: a
+    // poll loop sends the same few over and over, each in well under a millisecond.
+    struct Prepared {
+        QString command;
+        QString line;
+        KLAnswerRule rule;
+    };
+    const Prepared &prepare(const QString &command);
 
     std::shared_ptr<Exchange> newExchange(QString command, double timeoutSeconds, bool logTraffic,
                                           std::optional<quint64> onLink, const KLAnswerRule *rule);
@@ -201,7 +223,7 @@ private:
     // One answer up to its prompt: the exchange's own, a late one of an earlier exchange, or the
     // adapter's own message. False when the transport must stop reading (the exchange ended, or a
     // receiver called directly tore the link down).
-    bool takeSegment(const QByteArray &bytes);
+    bool takeSegment(QByteArrayView bytes);
     void forgetExpiredOwed();
     void reportSetAside(const QString &text, const QString &command, bool logged, bool late = false);
     // An answer as one console line: its lines joined by " | ".
@@ -242,6 +264,8 @@ private:
     quint64 m_linkGeneration = 0;
     QByteArray m_rxBuffer;
     QByteArray m_wire; // the command line being written, kept to reuse its buffer
+    std::array<std::optional<Prepared>, 8> m_prepared;
+    size_t m_nextPrepared = 0;
     quint64 m_receivedByteCount = 0;
     std::deque<Owed> m_owed; // oldest first
     int m_latePrompts = 0;   // owed prompts that came, not yet told to an exchange
@@ -258,11 +282,11 @@ private:
     std::shared_ptr<Connect> m_connect;
     // The deadline timer is left running between exchanges and only moved earlier when needed:
     // when it fires it checks the exchange's own deadline and re-arms for what is left.
-    QTimer m_deadline;
-    QElapsedTimer m_clock;
-    qint64 m_deadlineAt = 0;      // the exchange's deadline on m_clock
-    qint64 m_deadlineTimerAt = 0; // when m_deadline fires, on m_clock
-    QTimer m_sendWait;
-    QTimer m_promptWait;
-    QTimer m_connectWait;
+    std::shared_ptr<KLTimeSource> m_time;
+    std::unique_ptr<KLTimeSource::Timer> m_deadline;
+    qint64 m_deadlineAt = 0;      // the exchange's deadline on m_time
+    qint64 m_deadlineTimerAt = 0; // when m_deadline fires, on m_time
+    std::unique_ptr<KLTimeSource::Timer> m_sendWait;
+    std::unique_ptr<KLTimeSource::Timer> m_promptWait;
+    std::unique_ptr<KLTimeSource::Timer> m_connectWait;
 };

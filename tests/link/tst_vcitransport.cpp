@@ -1,6 +1,8 @@
 // The adapter link against the simulated adapter on loopback.
 #include "FakeBleCentral.h"
+#include "FakeLink.h"
 #include "ManualClock.h"
+#include "ManualTimeSource.h"
 #include "SimAdapter.h"
 #include "link/VciTransport.h"
 
@@ -331,6 +333,46 @@ private slots:
         }
         QCOMPARE(wrong, 0);
         QVERIFY(right >= (late ? 4 : commands.size()));
+    }
+
+    // On a clock of the test's own: an exchange ends exactly at its deadline; the next command goes
+    // out the moment the late prompt comes, or once the bound for it has passed.
+    void deadlinesAndTheOwedPromptOnTheTransportsClock()
+    {
+        auto time = std::make_shared<KLManualTimeSource>();
+        KLVciTransport t(std::make_unique<KLFakeBleCentral>(), nullptr, time);
+        auto owned = std::make_unique<KLFakeLink>();
+        KLFakeLink *adapter = owned.get();
+        QVERIFY(kltest::run(t.connectLinkForTesting(std::move(owned))).value().ok());
+
+        auto first = t.exchange(QStringLiteral("010C"), 0.2, false);
+        time->advance(199);
+        QVERIFY(!first.isReady());
+        time->advance(1);
+        QVERIFY(first.isReady());
+        QCOMPARE(kltest::run(std::move(first))->text, QString());
+        QVERIFY(t.isPromptOwed());
+
+        auto second = t.exchange(QStringLiteral("ATRV"), 2.0, false);
+        time->advance(500);
+        QCOMPARE(adapter->writes, (QList<QByteArray>{"010C\r"}));
+        adapter->receive("41 0C 1A F8\r\r>");
+        QCOMPARE(adapter->writes.size(), 2);
+        adapter->receive("12.6V\r\r>");
+        const auto answered = kltest::run(std::move(second));
+        QCOMPARE(answered->text, QStringLiteral("12.6V"));
+        QCOMPARE(answered->latePrompts, 1);
+
+        auto third = t.exchange(QStringLiteral("010D"), 0.3, false);
+        time->advance(300);
+        QVERIFY(third.isReady());
+        auto fourth = t.exchange(QStringLiteral("ATRV"), 2.0, false);
+        time->advance(KLVciTransport::owedPromptWaitMs - 1);
+        QCOMPARE(adapter->writes.size(), 3);
+        time->advance(1);
+        QCOMPARE(adapter->writes.last(), QByteArray("ATRV\r"));
+        adapter->receive("12.6V\r\r>");
+        QCOMPARE(kltest::run(std::move(fourth))->text, QStringLiteral("12.6V"));
     }
 
     void nonAsciiCommandWritesNothing()
