@@ -157,7 +157,6 @@ private slots:
     void faultScan()
     {
         QFETCH(Misbehaviour, how);
-        const bool alert = how == Misbehaviour::alert;
         f.ecu().rpm = 0;
         f.ecu().speedKmh = 0;
         klSimBuildDefaultCar(*sim);
