@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // A link the test plays the adapter's side of: it records what the transport writes and delivers
 // what the test says the adapter sent, at once (no event loop needed). Header only: the fuzzer's
 // own build takes it without the rest of the test support.
@@ -17,6 +19,8 @@ public:
     bool write(const QByteArray &bytes) override
     {
         writes.append(bytes);
+        if (onWrite)
+            onWrite(bytes);
         return !holdWrites;
     }
     void close() override { m_open = false; }
@@ -35,6 +39,8 @@ public:
     }
 
     QList<QByteArray> writes;
+    // Called with each write as it is made.
+    std::function<void(const QByteArray &)> onWrite;
     // Writes do not leave at once: the transport waits for settleWrites() (or its send wait).
     bool holdWrites = false;
 
