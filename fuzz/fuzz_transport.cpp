@@ -13,7 +13,7 @@
 //  - no prompt is counted twice: the exchanges given their prompt and the late prompts reported
 //    are never more than the prompts the adapter sent;
 //  - the owed prompts are never more than the exchanges that ended without one on this link, and
-//    none is owed without a link; every console line is one line.
+//    none is owed without a link; every console line, and every text set aside, is one line.
 // At the end time runs on until nothing waits; an exchange that never ends is a fault too.
 #include "FakeLink.h"
 #include "ManualTimeSource.h"
@@ -127,6 +127,12 @@ public:
                 disconnectNow();
             }
         });
+        QObject::connect(transport.get(), &KLVciTransport::setAside,
+                         [](const QString &text, const QString &command, bool, bool) {
+                             require(!text.isEmpty() && !text.contains(u'\r') && !text.contains(u'\n'),
+                                     "a set-aside text that is not one line");
+                             require(!command.isEmpty(), "a set-aside text with no command it came during");
+                         });
     }
 
     void connect()
