@@ -110,13 +110,15 @@ bool startsWith(const Bytes &payload, quint8 sid)
 } // namespace
 
 QCoro::Task<std::optional<KLVagMultiModuleScanner::Channel>>
-KLVagMultiModuleScanner::openTp20Channel(KLVagCommands &commands, KLVagModuleSpec module)
+KLVagMultiModuleScanner::openTp20Channel(KLVagCommands &commands, KLVagModuleSpec module, bool *setUpTimedOut)
 {
     const int setupRx = 0x200 | module.dest;
     co_await commands.send(QString::fromLatin1("ATSH200"), 0.4, false);
     co_await commands.send(klFormat("ATCRA%03X", setupRx), 0.4, false);
-    const QString reply = co_await commands.sendFrame(klFormat("%02XC00010000301", module.dest), 0.55, true, setupRx);
-    const auto ids = T::parseChannelSetup(T::parseRawCanFrames(reply), setupRx);
+    const KLAnswer reply = co_await commands.requestFrame(klFormat("%02XC00010000301", module.dest), 0.55, true, setupRx);
+    if (setUpTimedOut)
+        *setUpTimedOut = !reply.prompted;
+    const auto ids = T::parseChannelSetup(T::parseRawCanFrames(reply.text), setupRx);
     if (!ids)
         co_return std::nullopt;
     Channel channel{klFormat("%03X", ids->testerTxId), ids->ecuRxId};
@@ -248,7 +250,7 @@ QCoro::Task<KLVagMultiModuleScanner::ModuleScan> KLVagMultiModuleScanner::scanMo
     scan.adapterSlow = heard == Heard::late;
     if (scan.adapterSilent)
         co_return scan;
-    if (const std::optional<Channel> channel = co_await openTp20Channel(commands, module)) {
+    if (const std::optional<Channel> channel = co_await openTp20Channel(commands, module, &scan.channelTimedOut)) {
         int seq = 0;
         co_await tp20ExchangeKwp(commands, channel->testerTxHex, channel->ecuRxId, seq, kwpStartSession, 0.65);
         int late = 0;

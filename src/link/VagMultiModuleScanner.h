@@ -77,6 +77,9 @@ public:
         // by its deadline: the adapter is alive but slower than the deadlines, and what the scan
         // shows for the module may be incomplete.
         bool timedOut = false;
+        // The TP 2.0 channel set-up got no prompt by its deadline: a module found offline over
+        // UDS may still be fitted.
+        bool channelTimedOut = false;
         // Nothing at all came back to the raw-mode set-up, not even late: nothing went further.
         bool adapterSilent = false;
         // The raw-mode set-up was answered, but every answer after its deadline.
@@ -102,7 +105,10 @@ public:
     static QCoro::Task<bool> restoreEngineCanBus(KLVagCommands &commands, Restore mode = Restore::all);
 
     // Channel set-up on 0x200 + address, then the channel parameters; nothing when no module replied.
-    static QCoro::Task<std::optional<Channel>> openTp20Channel(KLVagCommands &commands, KLVagModuleSpec module);
+    // No channel when the module did not answer the set-up frame; `setUpTimedOut` tells whether
+    // that was by the deadline (no verdict) rather than an answer.
+    static QCoro::Task<std::optional<Channel>> openTp20Channel(KLVagCommands &commands, KLVagModuleSpec module,
+                                                              bool *setUpTimedOut = nullptr);
     // One KWP2000 request over an open channel; the payload of the answer, empty when none came.
     // seq is the channel's sequence counter. lateAnswers, when given, counts the commands whose
     // answer the exchange reads that got no prompt by their deadline.

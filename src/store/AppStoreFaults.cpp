@@ -207,7 +207,7 @@ QCoro::Task<> KLAppStore::readFaultCodes()
         }
         r.faultCount = int(moduleFaults.size());
         // Not reached in time (one late answer, say): no verdict on whether it is fitted.
-        r.incomplete = r.incomplete || (!r.online && scan.timedOut);
+        r.incomplete = r.incomplete || (!r.online && (scan.timedOut || scan.channelTimedOut));
         if (r.online && !r.incomplete && !scan.gotFaultAnswer && !(isEngine && engineAnswered))
             unanswered << module.code;
 
@@ -243,7 +243,7 @@ QCoro::Task<> KLAppStore::readFaultCodes()
             withFaults << unread.first();
         KLHaptics::warning();
         showToast(klFormat("%d Fault(s) Found", int(faults.size())), withFaults.join(middleDot), Tone::warn);
-    } else if (online == 0) {
+    } else if (online == 0 && incomplete.isEmpty()) {
         // Nothing heard from any module: no verdict on their memories.
         KLHaptics::warning();
         showToast(QStringLiteral("No Module Answered"),

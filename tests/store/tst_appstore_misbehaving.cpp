@@ -223,6 +223,32 @@ private slots:
         store->stopLivePolling();
     }
 
+    // A TP 2.0 module whose channel set-up is answered after its deadline, and whose UDS reads
+    // then answer NO DATA, may well be fitted: its row says it was not read, not that it is
+    // offline. A module that answered NO DATA in time to both stays offline.
+    void lateChannelSetUpIsNoVerdict()
+    {
+        klSimBuildDefaultCar(*sim);
+        QVERIFY(f.connectAndSetUp());
+        for (const KLVagModuleSpec &m : KLVagModuleSpec::coreModules())
+            if (!QList<int>{0x03, 0x08}.contains(m.dest))
+                store->toggleModuleSelection(m.dest);
+        makeLate(*sim, QStringLiteral("03C00010000301"), 1500);
+
+        QVERIFY(kltest::finish(store->readFaultCodes(), slowScanTimeoutMs));
+        const QList<KLModuleScanResult> rows = store->faults()->moduleResults();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].moduleCode, QStringLiteral("03"));
+        QVERIFY(!rows[0].online);
+        QVERIFY(rows[0].incomplete);
+        QCOMPARE(rows[1].moduleCode, QStringLiteral("08"));
+        QVERIFY(!rows[1].online);
+        QVERIFY(!rows[1].incomplete);
+        QVERIFY(store->faults()->lastFaultScanSummary().startsWith(QStringLiteral("0/2 modules online · 0 fault(s) · 1 incomplete")));
+        QCOMPARE(f.toasts.last(), QStringLiteral("Fault Read Incomplete | 03 answered too late"));
+        QCOMPARE(f.haptics->fired.last(), KLHapticKind::warning);
+    }
+
     // An adapter that stops giving its prompt, or stops speaking at all, after a good set-up: the
     // scan or clear stops after the set-up it got no prompt for, with a warning, and lets go of
     // the adapter, instead of waiting out every module's timeouts.
