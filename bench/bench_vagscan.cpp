@@ -9,6 +9,8 @@
 //             each prompt), so 1.0 means the scan waits for nothing but the adapter.
 //   slow    - the simulated car behind an adapter whose every answer comes this late (0, 450 and
 //             650 ms): the scan's time, what it found and its verdict.
+//   late    - the simulated car behind a link that holds every fifth answer back 2.5 s (as
+//             kylith-sim --late 2500), scanned three times: what each scan found and its verdict.
 //   garbage - an adapter that answers every command with the same garbage: the set-up's and the
 //             scan's time over the sum of the deadlines of the requests that wait for an answer
 //             of their own (the adapter's settings take any words), so 1.0 means each costs its
@@ -136,6 +138,14 @@ bool connectStore(KLAppStore &store, KLSimAdapter &sim)
     return waitFor([&] { return store.activeToast().has_value(); }, 120000);
 }
 
+QString rowsText(KLAppStore &store)
+{
+    QStringList rows;
+    for (const KLModuleScanResult &r : store.faults()->moduleResults())
+        rows << r.moduleCode + QLatin1Char(' ') + r.protoText() + (r.incomplete ? QStringLiteral(" (incomplete)") : QString());
+    return rows.join(QStringLiteral(", "));
+}
+
 int slow(int latencyMs)
 {
     KLSimAdapter sim;
@@ -153,11 +163,33 @@ int slow(int latencyMs)
             toast = store->activeToast()->title();
     });
     const double seconds = timeScan(*store);
-    QStringList rows;
-    for (const KLModuleScanResult &r : store->faults()->moduleResults())
-        rows << r.moduleCode + QLatin1Char(' ') + r.protoText() + (r.incomplete ? QStringLiteral(" (incomplete)") : QString());
     std::printf("slow adapter: latency %d ms, scan %.1f s, %d faults, rows [%s], toast \"%s\"\n", latencyMs, seconds,
-                int(store->faults()->faultCodes().size()), qPrintable(rows.join(QStringLiteral(", "))), qPrintable(toast));
+                int(store->faults()->faultCodes().size()), qPrintable(rowsText(*store)), qPrintable(toast));
+    return 0;
+}
+
+int late()
+{
+    KLSimAdapter sim;
+    if (!sim.listen())
+        return 1;
+    klSimBuildDefaultCar(sim);
+    sim.lateEvery = 5;
+    sim.lateAnswerMs = 2500;
+    auto store = makeStore();
+    if (!connectStore(*store, sim))
+        return 1;
+    QString toast;
+    QObject::connect(store.get(), &KLAppStore::activeToastChanged, [&] {
+        if (store->activeToast())
+            toast = store->activeToast()->title();
+    });
+    for (int i = 1; i <= 3; ++i) {
+        toast.clear();
+        const double seconds = timeScan(*store);
+        std::printf("late answers: scan %d, %.1f s, %d faults, rows [%s], toast \"%s\"\n", i, seconds,
+                    int(store->faults()->faultCodes().size()), qPrintable(rowsText(*store)), qPrintable(toast));
+    }
     return 0;
 }
 
@@ -188,16 +220,23 @@ int garbage()
 }
 } // namespace
 
+// bench_vagscan [present|dead|slow|late|garbage]: those figures only; all without an argument.
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    auto wanted = [&](const char *name) { return only.isEmpty() || only == QLatin1String(name); };
     int rc = 0;
-    rc |= present(20);
-    rc |= present(80);
-    rc |= dead(false);
-    rc |= dead(true);
-    for (int latency : {0, 450, 650})
-        rc |= slow(latency);
-    rc |= garbage();
+    if (wanted("present"))
+        rc |= present(20) | present(80);
+    if (wanted("dead"))
+        rc |= dead(false) | dead(true);
+    if (wanted("slow"))
+        for (int latency : {0, 450, 650})
+            rc |= slow(latency);
+    if (wanted("late"))
+        rc |= late();
+    if (wanted("garbage"))
+        rc |= garbage();
     return rc;
 }
