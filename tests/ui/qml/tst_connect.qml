@@ -204,6 +204,10 @@ Item {
             mouseRelease(row)
             compare(testAccess.bleConnectRequests(), [vlink])
             verify(store.connection.isConnecting)
+            // The connect never completes: end it here, or its timeout fails it (with its haptic,
+            // which is the process's) during a later case.
+            store.disconnectAdapter()
+            tryVerify(function() { return !store.connection.isConnecting })
         }
 
         // Which taps fire the screen's own haptic, and which controls ignore taps while disabled.
