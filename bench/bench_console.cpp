@@ -17,6 +17,7 @@
 //
 // Run with QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software from a Release build. Not a test:
 // the figures depend on the machine; compare builds within one run (console_before_after.sh).
+#include "BenchTime.h"
 #include "SimAdapter.h"
 #include "StoreFixture.h"
 #include "link/VciTransport.h"
@@ -24,8 +25,6 @@
 #include "ui/ContentViewLoader.h"
 #include "ui/RowWindowModel.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -34,45 +33,17 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <sys/resource.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 
 Q_IMPORT_QML_PLUGIN(Kylith_UiPlugin)
 
 namespace {
 
-double processCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double wallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool waitFor(const std::function<bool()> &condition, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition() && t.elapsed() < ms)
-        spin(5);
-    return condition();
-}
+using klbench::processCpuSeconds;
+using klbench::spin;
+using klbench::waitFor;
+using klbench::wallSeconds;
 
 int flood(double seconds)
 {

@@ -10,6 +10,7 @@
 // QT_QPA_PLATFORM=offscreen). Goal: the loop costs well under 1 % of a core at real adapter rates.
 //
 //     bench_poll [rate seconds per latency, default 20] [cpu seconds, default 60]
+#include "BenchTime.h"
 #include "BlockingClient.h"
 #include "StoreFixture.h"
 #include "store/AppStore.h"
@@ -23,16 +24,10 @@ Q_IMPORT_QML_PLUGIN(Kylith_UiPlugin)
 #endif
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include <sys/resource.h>
-
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -41,34 +36,10 @@ Q_IMPORT_QML_PLUGIN(Kylith_UiPlugin)
 
 namespace {
 
-double processCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double wallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool waitFor(const std::function<bool()> &condition, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition() && t.elapsed() < ms)
-        spin(5);
-    return condition();
-}
+using klbench::processCpuSeconds;
+using klbench::spin;
+using klbench::waitFor;
+using klbench::wallSeconds;
 
 // The requests of round n on the simulated engine (PID 49 and PID 62 answer there).
 std::vector<std::string> roundRequests(int n)
