@@ -138,12 +138,21 @@ bool connectStore(KLAppStore &store, KLSimAdapter &sim)
     return waitFor([&] { return store.activeToast().has_value(); }, 120000);
 }
 
-QString rowsText(KLAppStore &store)
+// Runs a scan: its time, what it found and its verdict, as one line.
+QString scanned(KLAppStore &store)
 {
+    QString toast; // the verdict, which may have gone before the clean-up ends
+    const auto watch = QObject::connect(&store, &KLAppStore::activeToastChanged, [&] {
+        if (store.activeToast())
+            toast = store.activeToast()->title();
+    });
+    const double seconds = timeScan(store);
+    QObject::disconnect(watch);
     QStringList rows;
     for (const KLModuleScanResult &r : store.faults()->moduleResults())
         rows << r.moduleCode + QLatin1Char(' ') + r.protoText() + (r.incomplete ? QStringLiteral(" (incomplete)") : QString());
-    return rows.join(QStringLiteral(", "));
+    return QString::asprintf("%.1f s, %d faults, rows [%s], toast \"%s\"", seconds, int(store.faults()->faultCodes().size()),
+                             qPrintable(rows.join(QStringLiteral(", "))), qPrintable(toast));
 }
 
 int slow(int latencyMs)
@@ -157,14 +166,7 @@ int slow(int latencyMs)
         return 1;
     waitFor([] { return false; }, 300);
     sim.latencyMs = latencyMs;
-    QString toast; // the verdict, which may have gone before the clean-up ends
-    QObject::connect(store.get(), &KLAppStore::activeToastChanged, [&] {
-        if (store->activeToast())
-            toast = store->activeToast()->title();
-    });
-    const double seconds = timeScan(*store);
-    std::printf("slow adapter: latency %d ms, scan %.1f s, %d faults, rows [%s], toast \"%s\"\n", latencyMs, seconds,
-                int(store->faults()->faultCodes().size()), qPrintable(rowsText(*store)), qPrintable(toast));
+    std::printf("slow adapter: latency %d ms, scan %s\n", latencyMs, qPrintable(scanned(*store)));
     return 0;
 }
 
@@ -179,17 +181,8 @@ int late()
     auto store = makeStore();
     if (!connectStore(*store, sim))
         return 1;
-    QString toast;
-    QObject::connect(store.get(), &KLAppStore::activeToastChanged, [&] {
-        if (store->activeToast())
-            toast = store->activeToast()->title();
-    });
-    for (int i = 1; i <= 3; ++i) {
-        toast.clear();
-        const double seconds = timeScan(*store);
-        std::printf("late answers: scan %d, %.1f s, %d faults, rows [%s], toast \"%s\"\n", i, seconds,
-                    int(store->faults()->faultCodes().size()), qPrintable(rowsText(*store)), qPrintable(toast));
-    }
+    for (int i = 1; i <= 3; ++i)
+        std::printf("late answers: scan %d, %s\n", i, qPrintable(scanned(*store)));
     return 0;
 }
 

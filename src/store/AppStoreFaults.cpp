@@ -86,7 +86,7 @@ bool KLAppStore::faultWorkStopped(const KLVagCommands &commands)
     return true;
 }
 
-// ---- scan ----------------------------------------------------------------------------------
+// ---- scan ------------------------------------------------------------------------------------
 
 QCoro::Task<> KLAppStore::readFaultCodes()
 {
