@@ -62,13 +62,12 @@ QCoro::Task<KLAnswer> KLVagCommands::request(QString command, double timeoutSeco
 
 QCoro::Task<QString> KLVagCommands::send(QString command, double timeoutSeconds, bool logTraffic)
 {
-    const KLAnswerRule rule = KLAnswerRule::forCommand(command);
-    co_return (co_await ask(std::move(command), timeoutSeconds, logTraffic, rule)).text;
+    co_return (co_await request(std::move(command), timeoutSeconds, logTraffic)).text;
 }
 
 QCoro::Task<QString> KLVagCommands::sendFrame(QString frame, double timeoutSeconds, bool logTraffic, int fromCanId)
 {
-    co_return (co_await ask(std::move(frame), timeoutSeconds, logTraffic, KLAnswerRule::canFramesFrom(fromCanId))).text;
+    co_return (co_await requestFrame(std::move(frame), timeoutSeconds, logTraffic, fromCanId)).text;
 }
 
 QCoro::Task<KLAnswer> KLVagCommands::requestFrame(QString frame, double timeoutSeconds, bool logTraffic, int fromCanId)
@@ -78,8 +77,7 @@ QCoro::Task<KLAnswer> KLVagCommands::requestFrame(QString frame, double timeoutS
 
 QCoro::Task<bool> KLVagCommands::sendSetting(QString command, double timeoutSeconds, bool logTraffic)
 {
-    const KLAnswerRule rule = KLAnswerRule::forCommand(command);
-    co_return (co_await ask(std::move(command), timeoutSeconds, logTraffic, rule)).prompted;
+    co_return (co_await request(std::move(command), timeoutSeconds, logTraffic)).prompted;
 }
 
 // ---- TP 2.0 ----------------------------------------------------------------------------------
