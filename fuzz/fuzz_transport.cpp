@@ -6,9 +6,11 @@
 // After every step it checks what the transport promises, and aborts (a crash to the fuzzer) when
 // one breaks:
 //  - exchanges end in the order they were asked, each once, and each within its timeout plus the
-//    owed prompt's bound (plus the send wait when its write was held back), counted from when it
-//    reached the head of the queue;
-//  - each written command is the head exchange's own line, written once, on its own link;
+//    owed prompt's bound (plus the send wait when its write was held back) for each time it was
+//    written, counted from when it reached the head of the queue;
+//  - each written command is the head exchange's own line, on its own link, written again only
+//    after the adapter said STOPPED, and at most the transport's resends more times; an answer is
+//    marked interrupted only after a STOPPED;
 //  - an answer an exchange returns is one its rule accepts, clean, with no unsolicited line left;
 //  - no prompt is counted twice: the exchanges given their prompt and the late prompts reported
 //    are never more than the prompts the adapter sent;
@@ -100,7 +102,9 @@ struct Job {
     std::optional<qint64> headAt; // when it reached the head of the queue
     bool ended = false;
     bool written = false;
+    int writes = 0;
     bool writeHeld = false;
+    bool sawStopped = false; // the adapter said STOPPED since its first write
     std::optional<KLAnswer> answer;
     bool textOnly = false; // asked with sendCommand(): the answer's text alone
     KLFakeLink *link = nullptr; // a connect's link
@@ -174,6 +178,7 @@ public:
         if (KLFakeLink *link = m_adopted) {
             if (transport->isConnected())
                 m_promptsSent += bytes.count('>');
+            noteStopped(bytes);
             link->receive(bytes.toByteArray());
         }
         check();
@@ -269,8 +274,9 @@ public:
             // Exchanges end in the order they were asked.
             require(!m_queue.empty() && m_queue.front() == job, "an exchange ended out of turn");
             require(job->headAt.has_value(), "an exchange ended before its turn");
-            const qint64 bound = KLVciTransport::owedPromptWaitMs + (job->writeHeld ? KLVciTransport::sendWaitMs : 0) +
-                                 job->timeoutMs;
+            const qint64 bound = std::max(job->writes, 1) * (KLVciTransport::owedPromptWaitMs +
+                                                             (job->writeHeld ? KLVciTransport::sendWaitMs : 0) +
+                                                             job->timeoutMs);
             require(now - *job->headAt <= bound, "an exchange outlived its timeout and the owed prompt's bound");
             checkAnswer(*job);
         }
@@ -317,11 +323,14 @@ private:
         require(link == m_adopted, "a write on a link that is not the current one");
         require(!m_queue.empty() && !m_queue.front()->connect, "a write with no exchange at the head");
         Job &job = *m_queue.front();
-        require(!job.written, "an exchange written twice");
+        require(!job.written || (m_stoppedSinceWrite && job.writes <= KLVciTransport::maxResends),
+                "an exchange written again without a STOPPED, or too often");
         require(bytes == job.line.toLatin1() + '\r', "a write that is not the head exchange's line");
         require(!job.onLink || *job.onLink == transport->linkGeneration(), "an exchange written on another link");
         job.written = true;
-        job.writeHeld = link->holdWrites;
+        ++job.writes;
+        m_stoppedSinceWrite = false;
+        job.writeHeld = job.writeHeld || link->holdWrites;
         if (m_dropOnWrite == link) {
             m_dropOnWrite = nullptr;
             link->drop(); // the link ends while the command is leaving
@@ -342,6 +351,7 @@ private:
             return;
         }
         require(a.latePrompts >= 0, "a negative count of late prompts");
+        require(!a.interrupted || job.sawStopped, "an answer marked interrupted with no STOPPED");
         if (!job.written) {
             require(a.text.isEmpty() && !a.prompted && a.latePrompts == 0, "an unsent exchange with an answer");
             return;
@@ -362,6 +372,19 @@ private:
         require(KLAnswerRule::withoutUnsolicited(a.text, &unsolicited) == a.text && !unsolicited,
                 "an answer with an unsolicited line in it");
         require(job.rule->accepts(a.text, false), "an answer its rule does not accept");
+    }
+
+    // Whether the adapter's bytes, across pieces, hold a STOPPED (in any case, as the transport reads it).
+    void noteStopped(QByteArrayView bytes)
+    {
+        static constexpr QByteArrayView word("STOPPED");
+        QByteArray seen = m_tail + bytes.toByteArray().right(word.size() + 64 * 1024);
+        if (seen.toUpper().contains(word)) {
+            m_stoppedSinceWrite = true;
+            if (!m_queue.empty() && m_queue.front()->written)
+                m_queue.front()->sawStopped = true;
+        }
+        m_tail = seen.right(word.size() - 1);
     }
 
     void check()
@@ -385,6 +408,8 @@ private:
     bool m_destroying = false;
     bool m_disconnectOnLog = false;
     KLFakeLink *m_dropOnWrite = nullptr;
+    bool m_stoppedSinceWrite = false;
+    QByteArray m_tail; // the last bytes the adapter sent, for a word split across pieces
     qint64 m_unpromptedOnLink = 0;  // exchanges written on the current link that ended without their prompt
     qint64 m_latePromptsOnLink = 0; // their prompts, come late
 };

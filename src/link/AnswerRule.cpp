@@ -25,6 +25,18 @@ int echoedBytes(quint8 service)
     }
 }
 
+// Services that change what the ECU keeps or does: clearing its fault memory, writing, routines
+// (the map switch), resets, I/O and communication control.
+bool changesEcu(quint8 service)
+{
+    switch (service) {
+    case 0x04: case 0x11: case 0x14: case 0x28: case 0x2E: case 0x2F: case 0x31: case 0x3B: case 0x85:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // QStringView::trimmed() without the call for the usual text, which has nothing to trim: printable
 // ASCII other than the space is never white space.
 QStringView trimmedText(QStringView text)
@@ -160,6 +172,8 @@ KLAnswerRule KLAnswerRule::fromRequest(QStringView command, QString echo)
     if (count == 0 || high >= 0)
         return rule;
     rule.m_kind = Kind::serviceRequest;
+    if (changesEcu(bytes[0]))
+        rule.m_resend = Resend::ifRefused;
     rule.m_positive.append(quint8(bytes[0] + 0x40));
     const int repeated = std::min(echoedBytes(bytes[0]), count - 1);
     for (int i = 1; i <= repeated; ++i)
@@ -175,6 +189,50 @@ KLAnswerRule KLAnswerRule::canFramesFrom(int canId)
     rule.m_kind = Kind::canFrames;
     rule.m_canId = canId;
     return rule;
+}
+
+namespace {
+// The answer's last line that is not empty, trimmed.
+QStringView lastLine(QStringView answer)
+{
+    QStringView last;
+    forEachLine(answer, [&](QStringView line) {
+        if (!line.isEmpty())
+            last = line;
+        return false;
+    });
+    return last;
+}
+} // namespace
+
+bool KLAnswerRule::isRefusal(QStringView answer)
+{
+    return lastLine(answer) == u"?";
+}
+
+bool KLAnswerRule::isStopped(QStringView answer)
+{
+    return equalsUpper(lastLine(answer), QLatin1StringView("STOPPED"));
+}
+
+bool KLAnswerRule::showsCarriedOut(QStringView answer) const
+{
+    if (isRefusal(answer))
+        return false;
+    switch (m_kind) {
+    case Kind::adapterCommand: {
+        const QStringView last = lastLine(answer);
+        return !last.isEmpty() && !isEcho(last) && !statusLine(last);
+    }
+    case Kind::serviceRequest: {
+        bool found = false;
+        forEachLine(answer, [&](QStringView line) { return found = lineHoldsServiceResponse(line); });
+        return found;
+    }
+    case Kind::canFrames:
+        return holdsFrameFromExpectedId(answer);
+    }
+    return false;
 }
 
 bool KLAnswerRule::isUnsolicitedLine(QStringView line)

@@ -12,6 +12,10 @@ struct KLAnswer {
     // Prompts of earlier exchanges, cut off by their deadlines, that came after all since the
     // previous exchange ended: the adapter is alive, only slower than those deadlines.
     int latePrompts = 0;
+    // The command reached a busy adapter (it said STOPPED: the command's first character stopped
+    // it and was lost), and neither it nor a resend is known to have been carried out as sent. The
+    // text is then no verdict on what was asked.
+    bool interrupted = false;
 };
 
 // Which answer a command waits for. An adapter also speaks when nobody asked (ACT ALERT, LV RESET),
@@ -29,6 +33,11 @@ class KLAnswerRule
 {
 public:
     enum class Kind { adapterCommand, serviceRequest, canFrames };
+    // What the transport may do when the command met a busy adapter and lost its first character:
+    // send it again once the adapter is ready. A command that changes the ECU goes again only when
+    // the adapter refused what it got ("?"), so that nothing reached the ECU; a caller that must
+    // check something before every send of its command resends it itself.
+    enum class Resend { ifNotCarriedOut, ifRefused, never };
 
     // The rule a command's own text implies: AT / ST commands, and anything that is not hex, are
     // adapter commands; hex is a service request. A raw CAN frame must say what it expects.
@@ -38,6 +47,14 @@ public:
     static KLAnswerRule canFramesFrom(int canId);
 
     Kind kind() const { return m_kind; }
+    Resend resend() const { return m_resend; }
+    // The same rule with another resend policy (a raw CAN frame that changes the ECU, say).
+    KLAnswerRule withResend(Resend resend) const
+    {
+        KLAnswerRule rule = *this;
+        rule.m_resend = resend;
+        return rule;
+    }
 
     // Whether `answer` (one answer up to its prompt, cleaned, the adapter's own messages already
     // taken out by withoutUnsolicited()) belongs to the command. `hadUnsolicited` says whether such
@@ -49,6 +66,15 @@ public:
     bool echoedIn(QStringView answer) const;
     // Whether the answer is the command's echo and nothing more.
     bool isEchoOnly(QStringView answer) const;
+
+    // Whether the answer shows the command carried out as sent: its own response, its frames, or an
+    // adapter command's answer that is no status word. An adapter that lost the command's first
+    // character answers what was left of it, mostly with "?".
+    bool showsCarriedOut(QStringView answer) const;
+    // The adapter did not understand what it got: the answer ends in "?". Nothing went on the bus.
+    static bool isRefusal(QStringView answer);
+    // The adapter was stopped by a character that came while it worked.
+    static bool isStopped(QStringView answer);
 
     // A line the adapter sends on its own, never in answer to a command.
     static bool isUnsolicitedLine(QStringView line);
@@ -80,6 +106,7 @@ private:
     bool isEcho(QStringView line) const;
 
     Kind m_kind = Kind::adapterCommand;
+    Resend m_resend = Resend::ifNotCarriedOut;
     QString m_echo; // the command as an adapter with echo on repeats it
     HexPrefix m_positive; // service + 0x40, then the request bytes the response repeats
     HexPrefix m_negative; // 7F and the service

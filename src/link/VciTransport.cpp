@@ -335,12 +335,19 @@ bool KLVciTransport::takeSegment(QByteArrayView bytes)
         return stillHere();
     }
 
+    // The adapter was still working when the current command arrived: that command's first
+    // character stopped it and was lost. The STOPPED ends the answer that was cut short, never
+    // the current command's own.
+    const bool stopped = awaiting && KLAnswerRule::isStopped(own);
+    if (stopped)
+        exchange->interrupted = true;
+
     forgetExpiredOwed();
     if (!m_owed.empty()) {
         // The oldest exchange still waiting for its prompt gets this one, unless the answer can
         // only be the current command's: then the adapter has answered everything before it, and
         // the prompts still owed were lost.
-        const bool current = awaiting && exchange->rule.accepts(own, unsolicited);
+        const bool current = awaiting && !stopped && exchange->rule.accepts(own, unsolicited);
         const KLAnswerRule &oldest = m_owed.front().rule;
         if (current && (!oldest.accepts(own, unsolicited) || (exchange->rule.echoedIn(own) && !oldest.echoedIn(own)))) {
             m_owed.clear();
@@ -367,6 +374,12 @@ bool KLVciTransport::takeSegment(QByteArrayView bytes)
 
     if (!awaiting)
         return true; // not reached: nothing is owed and no exchange waits
+    if (stopped) {
+        // Cut short on an exchange no longer owed anything: what is left of the current command
+        // still follows.
+        reportSetAside(text, exchange->command, exchange->logTraffic);
+        return stillHere();
+    }
     if (exchange->rule.accepts(own, unsolicited)) {
         exchange->gotPrompt = true;
         completeExchange(std::move(own));
@@ -449,9 +462,45 @@ void KLVciTransport::completeExchange(std::optional<QString> accepted)
     }
     if (exchange->logTraffic && written)
         log(QStringLiteral("RX"), text.isEmpty() ? QStringLiteral("(timeout)") : consoleLine(text));
+    if (written && exchange->interrupted && mayResend(*exchange, text)) {
+        if (exchange->logTraffic)
+            log(QStringLiteral("SYS"), QStringLiteral("Adapter was busy (STOPPED): ") + exchange->command.trimmed() +
+                                           QStringLiteral(" sent again"));
+        if (isConnected()) {
+            // Its turn is not over: nothing else goes to the adapter before the command itself.
+            exchange->phase = Exchange::Phase::queued;
+            exchange->gotPrompt = false;
+            exchange->interrupted = false;
+            exchange->answer.clear();
+            exchange->claimedByOwed.reset();
+            ++exchange->resends;
+            ++m_resentCount;
+            startExchange(exchange);
+            if (!m_busy)
+                pump(); // the link it must go on has ended
+            return;
+        }
+    }
+    const bool interrupted = written && exchange->interrupted && !exchange->rule.showsCarriedOut(text);
     m_busy = false;
-    exchange->resolve({text, exchange->gotPrompt, written ? std::exchange(m_latePrompts, 0) : 0});
+    exchange->resolve({text, exchange->gotPrompt, written ? std::exchange(m_latePrompts, 0) : 0, interrupted});
     pump();
+}
+
+bool KLVciTransport::mayResend(const Exchange &exchange, const QString &answer) const
+{
+    // Only once the adapter is ready again: what was left of the command got its prompt.
+    if (!exchange.gotPrompt || exchange.resends >= maxResends || exchange.rule.showsCarriedOut(answer))
+        return false;
+    switch (exchange.rule.resend()) {
+    case KLAnswerRule::Resend::ifNotCarriedOut:
+        return true;
+    case KLAnswerRule::Resend::ifRefused:
+        return KLAnswerRule::isRefusal(answer);
+    case KLAnswerRule::Resend::never:
+        return false;
+    }
+    return false;
 }
 
 // ---- Wi-Fi connect ---------------------------------------------------------------------------

@@ -65,6 +65,8 @@ public:
     // Exchanges that ended at their deadline and whose prompt has not come yet (a late answer is
     // still theirs).
     qsizetype owedPromptCount() const { return qsizetype(m_owed.size()); }
+    // Commands sent again because they had reached a busy adapter.
+    quint64 resentCount() const { return m_resentCount; }
 
     // Sends one command and returns its answer ("" when nothing came or no link exists). The
     // timeout counts from the moment the command has left. With onLink, the command goes out only
@@ -120,6 +122,10 @@ public:
     // answer, status lines included, goes to its own request, never to the next one. Past this,
     // a prompt is taken as lost.
     static constexpr int latePromptHorizonMs = 5000;
+    // A command that reached a busy adapter (STOPPED) lost its first character, and the adapter
+    // answered what was left. Once that answer's prompt shows the adapter ready, the command goes
+    // again in its own turn (as its rule allows), this many times at most.
+    static constexpr int maxResends = 2;
 
 signals:
     // The current scan's adapters, best first.
@@ -163,6 +169,10 @@ private:
         std::optional<quint64> onLink; // sent only on this link
         Phase phase = Phase::queued;
         bool gotPrompt = false; // its prompt came (what came with it may have been set aside)
+        // A STOPPED came while it was on the wire: its write stopped the adapter, which lost the
+        // command's first character.
+        bool interrupted = false;
+        int resends = 0;
         QByteArray answer;      // what came since the last prompt
         // The last answer it would have taken that went to an earlier exchange still owing its
         // prompt. When nothing follows before the deadline, that earlier prompt was lost and this
@@ -220,6 +230,8 @@ private:
     void takeReceivedBytes();
     void onDeadline();
     void completeExchange(std::optional<QString> accepted = std::nullopt);
+    // Whether an exchange that reached a busy adapter goes again, given the answer it got.
+    bool mayResend(const Exchange &exchange, const QString &answer) const;
     // One answer up to its prompt: the exchange's own, a late one of an earlier exchange, or the
     // adapter's own message. False when the transport must stop reading (the exchange ended, or a
     // receiver called directly tore the link down).
@@ -269,6 +281,7 @@ private:
     quint64 m_receivedByteCount = 0;
     std::deque<Owed> m_owed; // oldest first
     int m_latePrompts = 0;   // owed prompts that came, not yet told to an exchange
+    quint64 m_resentCount = 0;
     // The adapter let an owed prompt's bound pass and has sent nothing since: the next commands do
     // not wait for prompts until it speaks again. A mute adapter costs one bound, not one per
     // command.

@@ -589,6 +589,123 @@ private slots:
         QCOMPARE(sim->commands(), (QStringList{"ATE0", "010C", "0100", "ATI", "010D"}));
     }
 
+    // A real adapter still working (here: listening for more frames before its prompt) when the
+    // next command arrives stops, says STOPPED and loses that command's first character; what is
+    // left of it gets an answer of its own. The command goes again once that answer's prompt
+    // shows the adapter ready, unless it changes the ECU and the adapter's answer does not show
+    // that nothing reached the ECU.
+    void commandThatStopsABusyAdapterGoesAgain_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("mangled"); // as the adapter got it
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("resent");
+        QTest::newRow("a setting") << "ATCAF0" << "TCAF0" << "OK" << true;
+        QTest::newRow("a read") << "0100" << "100" << "41 00 98 3B 80 11" << true;
+        QTest::newRow("a clear the adapter refused") << "04" << "4" << "44" << true;
+        // What was left went to the ECU as another request: the clear is not sent again, and its
+        // answer is no verdict.
+        QTest::newRow("a clear that became another request") << "14FFFFFF" << "4FFFFFF" << "" << false;
+    }
+    void commandThatStopsABusyAdapterGoesAgain()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, mangled);
+        QFETCH(QString, answer);
+        QFETCH(bool, resent);
+        connectToSim();
+        KLSimReply listening = KLSimReply::fixed(QStringLiteral("41 0C 1A F8"));
+        listening.promptDelayMs = 3000; // well past the owed prompt's bound
+        sim->script(QStringLiteral("010C"), listening);
+        QCOMPARE(send(QStringLiteral("010C"), 0.2, false), QStringLiteral("41 0C 1A F8"));
+        QVERIFY(transport->isPromptOwed());
+
+        const auto got = kltest::run(transport->exchange(command, 1.0, true));
+        QVERIFY(got.has_value());
+        QCOMPARE(sim->interruptCount(), 1);
+        QStringList sent{"010C", mangled};
+        if (resent)
+            sent << command;
+        QCOMPARE(sim->commands(), sent);
+        QCOMPARE(transport->resentCount(), quint64(resent ? 1 : 0));
+        if (resent) {
+            QCOMPARE(got->text, answer);
+            QVERIFY(!got->interrupted);
+            QVERIFY(log.contains(LogLine{"SYS", QStringLiteral("Adapter was busy (STOPPED): %1 sent again").arg(command)}));
+        } else {
+            QVERIFY(!got->text.startsWith(QLatin1String("54")));
+            QVERIFY(got->interrupted);
+        }
+        if (command == QLatin1String("ATCAF0"))
+            QVERIFY(!sim->autoFormatting());
+        QVERIFY(log.contains(LogLine{"SYS", QStringLiteral("Set aside (late answer to 010C): STOPPED")}) ||
+                log.contains(LogLine{"SYS", QStringLiteral("Set aside (late answer to 010C): 41 0C 1A F8 | STOPPED")}));
+    }
+
+    // The same on the transport's clock, with what an adapter may say after a STOPPED: the
+    // command's own answer (it went through after all), the refusal again and again (two resends
+    // at most), nothing before the deadline (not ready: no resend), or a refusal to a command whose
+    // caller resends it itself.
+    void stoppedAdapterAnswers_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("callerResends");
+        QTest::addColumn<QStringList>("adapter"); // what the adapter sends after each write
+        QTest::addColumn<int>("writes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("interrupted");
+        QTest::addColumn<bool>("owed");
+        QTest::newRow("its own answer after the STOPPED") << "ATRV" << false << QStringList{"STOPPED\r\r>12.6V\r\r>"}
+                                                           << 1 << "12.6V" << false << false;
+        QTest::newRow("refused every time") << "ATH1" << false
+                                             << QStringList{"STOPPED\r\r>?\r\r>", "STOPPED\r\r>?\r\r>", "STOPPED\r\r>?\r\r>"}
+                                             << 3 << "?" << true << false;
+        QTest::newRow("refused, then answered") << "1902FF" << false
+                                                 << QStringList{"STOPPED\r\r>?\r\r>", "7E8 03 59 02 FF\r\r>"}
+                                                 << 2 << "7E8 03 59 02 FF" << false << false;
+        QTest::newRow("no answer of its own in time") << "ATSH7E0" << false << QStringList{"STOPPED\r\r>"} << 1 << ""
+                                                       << true << true;
+        QTest::newRow("its caller resends it") << "3101FD0205" << true << QStringList{"STOPPED\r\r>?\r\r>"} << 1 << "?"
+                                                << true << false;
+    }
+    void stoppedAdapterAnswers()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, callerResends);
+        QFETCH(QStringList, adapter);
+        QFETCH(int, writes);
+        QFETCH(QString, text);
+        QFETCH(bool, interrupted);
+        QFETCH(bool, owed);
+        auto time = std::make_shared<KLManualTimeSource>();
+        KLVciTransport t(std::make_unique<KLFakeBleCentral>(), nullptr, time);
+        auto owned = std::make_unique<KLFakeLink>();
+        KLFakeLink *link = owned.get();
+        QVERIFY(kltest::run(t.connectLinkForTesting(std::move(owned))).value().ok());
+        QList<QByteArray> replies;
+        link->onWrite = [&](const QByteArray &) {
+            if (link->writes.size() <= adapter.size())
+                replies << adapter[link->writes.size() - 1].toLatin1();
+        };
+        auto rule = KLAnswerRule::forCommand(command);
+        if (callerResends)
+            rule = rule.withResend(KLAnswerRule::Resend::never);
+        auto task = t.exchange(command, 0.5, false, std::nullopt, rule);
+        // Each reply goes once its write has left; a resend's write adds the next.
+        while (!replies.isEmpty())
+            link->receive(replies.takeFirst());
+        time->advance(500);
+        QVERIFY(task.isReady());
+        const auto got = kltest::run(std::move(task));
+        QCOMPARE(link->writes.size(), writes);
+        for (const QByteArray &w : link->writes)
+            QCOMPARE(w, command.toLatin1() + '\r');
+        QCOMPARE(got->text, text);
+        QCOMPARE(got->interrupted, interrupted);
+        QCOMPARE(t.isPromptOwed(), owed);
+        QCOMPARE(t.resentCount(), quint64(writes - 1));
+    }
+
     void newLinkOwesNoPrompt()
     {
         connectToSim();
