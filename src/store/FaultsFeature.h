@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 // store.faults: the fault scan and clear across the modules: which modules take part, each
@@ -25,6 +26,10 @@ class KLFaultsFeature : public KLFeature
     Q_PROPERTY(bool isClearingFaults READ isClearingFaults NOTIFY isClearingFaultsChanged)
     Q_PROPERTY(QString faultProgressText READ faultProgressText NOTIFY faultProgressTextChanged)
     Q_PROPERTY(QString lastFaultScanSummary READ lastFaultScanSummary NOTIFY lastFaultScanSummaryChanged)
+    // The modules whose fault memory the last scan or clear left unread (too late, no fault
+    // answer, or not reached), as code and short name ("03 ABS"), in scan order. An empty fault
+    // list is only a clean car while this is empty.
+    Q_PROPERTY(QStringList unreadModules READ unreadModules NOTIFY unreadModulesChanged)
     // Console lines of the last scan or clear, the newest debugLogLimit.
     Q_PROPERTY(KLRecordListModelBase *faultDebugLog READ faultDebugLogModel CONSTANT)
 public:
@@ -42,6 +47,7 @@ public:
     bool isClearingFaults() const { return m_clearing.isBusy(); }
     const QString &faultProgressText() const { return m_faultProgressText; }
     const QString &lastFaultScanSummary() const { return m_lastFaultScanSummary; }
+    const QStringList &unreadModules() const { return m_unreadModules; }
     const QList<KLConsoleEntry> &faultDebugLog() const { return m_faultDebugLog.items(); }
 
     KLRecordListModelBase *moduleResultsModel() { return &m_moduleResults; }
@@ -59,6 +65,7 @@ signals:
     void isClearingFaultsChanged();
     void faultProgressTextChanged();
     void lastFaultScanSummaryChanged();
+    void unreadModulesChanged();
 
 private:
     friend class KLAppStore;
@@ -69,6 +76,7 @@ private:
     void setFaultCodes(const QList<KLFaultCode> &value) { m_faultCodes.replace(value); }
     void setFaultProgressText(const QString &value) { assign(m_faultProgressText, value, &KLFaultsFeature::faultProgressTextChanged); }
     void setLastFaultScanSummary(const QString &value) { assign(m_lastFaultScanSummary, value, &KLFaultsFeature::lastFaultScanSummaryChanged); }
+    void setUnreadModules(const QStringList &value) { assign(m_unreadModules, value, &KLFaultsFeature::unreadModulesChanged); }
     KLBusyCounter &scanning() { return m_scanning; }
     KLBusyCounter &clearing() { return m_clearing; }
     // Keeps a console line while a scan or clear runs.
@@ -83,4 +91,5 @@ private:
     KLBusyCounter m_clearing{[this] { emit isClearingFaultsChanged(); }};
     QString m_faultProgressText;
     QString m_lastFaultScanSummary = QStringLiteral("Ready for Full VAG TP 2.0 + UDS Multi-Module Scan");
+    QStringList m_unreadModules;
 };

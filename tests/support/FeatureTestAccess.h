@@ -39,6 +39,7 @@ struct KLFeatureTestAccess {
     static void setFaultCodes(KLFaultsFeature &f, const QList<KLFaultCode> &v) { f.setFaultCodes(v); }
     static void setFaultProgressText(KLFaultsFeature &f, const QString &v) { f.setFaultProgressText(v); }
     static void setLastFaultScanSummary(KLFaultsFeature &f, const QString &v) { f.setLastFaultScanSummary(v); }
+    static void setUnreadModules(KLFaultsFeature &f, const QStringList &v) { f.setUnreadModules(v); }
     static void appendFaultLog(KLFaultsFeature &f, const KLConsoleEntry &v) { f.m_faultDebugLog.append(v); }
     static void clearFaultLog(KLFaultsFeature &f) { f.clearDebugLog(); }
     // Hold the scan's or the clear's busy flag while the returned hold lives.

@@ -248,6 +248,7 @@ public:
     }
     Q_INVOKABLE void setFaultProgressText(const QString &v) { A::setFaultProgressText(*m_store->faults(), v); }
     Q_INVOKABLE void setLastFaultScanSummary(const QString &v) { A::setLastFaultScanSummary(*m_store->faults(), v); }
+    Q_INVOKABLE void setUnreadModules(const QStringList &v) { A::setUnreadModules(*m_store->faults(), v); }
     // `count` log lines numbered from 0, the oldest first.
     Q_INVOKABLE void fillFaultLog(int count)
     {
