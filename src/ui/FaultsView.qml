@@ -52,6 +52,7 @@ Flickable {
         NoFaults {
             visible: view.faults.faultCodes.count === 0
             Layout.fillWidth: true
+            faults: view.faults
         }
 
         FaultGroups {

@@ -42,9 +42,10 @@ const QHash<QString, char16_t> &glyphs()
         {QStringLiteral("slider.horizontal.3"), 0xe429}, // tune
         {QStringLiteral("stop.fill"), 0xe047},           // stop
         // faults screen
-        {QStringLiteral("magnifyingglass"), 0xe8b6},  // search
-        {QStringLiteral("trash"), 0xe872},            // delete
-        {QStringLiteral("checkmark.shield"), 0xe8e8}, // verified_user
+        {QStringLiteral("magnifyingglass"), 0xe8b6},        // search
+        {QStringLiteral("trash"), 0xe872},                  // delete
+        {QStringLiteral("checkmark.shield"), 0xe8e8},       // verified_user
+        {QStringLiteral("exclamationmark.shield"), 0xf014}, // gpp_maybe
         // connect screen
         {QStringLiteral("car.fill"), 0xe531},                     // directions_car
         {QStringLiteral("arrow.triangle.2.circlepath"), 0xe627},  // sync

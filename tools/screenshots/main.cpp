@@ -443,7 +443,7 @@ int main(int argc, char *argv[])
     mapPage(QStringLiteral("map-immo-active-bottom"), true);
 
     // The Faults screen: nothing scanned, a scan running, faults in three modules, after a clear
-    // with its outcomes, the confirmation, and the raw log open.
+    // with its outcomes, the confirmation, the raw log open, and a scan that left modules unread.
     {
         auto &faults = *store.faults();
         store.setSelectedTab(KLAppStore::Tab::faults);
@@ -528,7 +528,22 @@ int main(int argc, char *argv[])
                                      result("19", true, 0, O::cleared), result("53", true, 0, O::cleared)});
         A::setFaultCodes(faults, {fault("00283", S::tp20, 0x23, "ABS wheel speed sensor front left (G47): no signal", "03", "ABS / ESP", false)});
         ok &= save(window, dir, QStringLiteral("faults-after-clear"));
+
+        // A scan that read nothing wrong but missed four modules: not a clean car.
+        const auto incomplete = [&](const char *code) {
+            KLModuleScanResult r = result(code, false, 0, O::none);
+            r.incomplete = true;
+            return r;
+        };
+        A::setLastFaultScanSummary(faults, QStringLiteral("4/8 modules online · 0 fault(s) · 4 incomplete (14:05:12.3)"));
+        A::setModuleResults(faults, {result("01", true, 0, O::none), result("02", true, 0, O::none), incomplete("03"),
+                                     result("08", false, 0, O::none), incomplete("09"), result("17", true, 0, O::none),
+                                     incomplete("19"), incomplete("53")});
         A::setFaultCodes(faults, {});
+        A::setUnreadModules(faults, {QStringLiteral("03 ABS"), QStringLiteral("09 Central"), QStringLiteral("19 Gateway"),
+                                     QStringLiteral("53 EPB")});
+        ok &= save(window, dir, QStringLiteral("faults-unread"));
+        A::setUnreadModules(faults, {});
         A::setModuleResults(faults, {});
         A::clearFaultLog(faults);
     }

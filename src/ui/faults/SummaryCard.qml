@@ -49,7 +49,9 @@ KLCard {
                 objectName: "faultCount"
                 text: String(card.faults.faultCodes.count)
                 font: Theme.figure(32, Font.Normal)
-                color: card.faults.faultCodes.count > 0 ? Theme.redline : Theme.okGreen
+                // None listed is green only when every module was read.
+                color: card.faults.faultCodes.count > 0 ? Theme.redline
+                       : card.faults.unreadModules.length > 0 ? Theme.warnAmber : Theme.okGreen
             }
         }
         RowLayout {

@@ -177,8 +177,49 @@ Item {
             compare(one("badge", chip("17")).text, "⚠ 1")
         }
 
-        function test_emptyMemory() {
-            verify(one("noFaults").visible)
+        // An empty list is a clean car only when every module was read: modules the last scan or
+        // clear left unread turn the count amber and the empty state names them.
+        function test_emptyMemory_data() {
+            var clean = { count: "0", countColour: Theme.okGreen, symbol: "checkmark.shield", iconColour: Theme.okGreen,
+                          title: "0 Faults Loaded",
+                          body: "Tap Scan All Modules to sweep Engine, Trans, ABS/ESP, Climate, Central Elec, Cluster, CAN Gateway, and EPB via VAG TP 2.0 + UDS." }
+            var unread = ["03 ABS", "09 Central", "19 Gateway", "53 EPB"]
+            return [
+                { tag: "before any scan", expect: clean },
+                { tag: "unread, then a clean verdict", unread: [["03 ABS"], []], expect: clean },
+                { tag: "modules not read", unread: [unread], expect: {
+                    count: "0", countColour: Theme.warnAmber, symbol: "exclamationmark.shield", iconColour: Theme.warnAmber,
+                    title: "4 Module(s) Not Read",
+                    body: "03 ABS · 09 Central · 19 Gateway · 53 EPB were not read, so their fault memories are unknown. Scan again with the ignition ON and the adapter close by, or with a faster adapter." } },
+                { tag: "faults and modules not read", unread: [unread],
+                  faults: [{ code: "00283", moduleCode: "03", moduleName: "ABS / ESP" }],
+                  expect: { count: "1", countColour: Theme.redline } },
+            ]
+        }
+        function test_emptyMemory(data) {
+            for (var i = 0; i < (data.unread || []).length; ++i)
+                testAccess.setUnreadModules(data.unread[i])
+            if (data.faults)
+                testAccess.setFaultCodes(data.faults)
+            compare(one("faultCount").text, data.expect.count)
+            verify(sameColour(one("faultCount").color, data.expect.countColour))
+            var empty = one("noFaults")
+            compare(empty.visible, !data.faults)
+            if (data.faults) {
+                verify(one("group_03").visible)
+                return
+            }
+            var icon = one("emptyIcon", empty)
+            verify(icon.text !== "")
+            compare(icon.text, Ui.glyph(data.expect.symbol))
+            verify(sameColour(icon.color, data.expect.iconColour))
+            compare(one("emptyTitle", empty).text, data.expect.title)
+            var body = one("emptyBody", empty)
+            compare(body.text, data.expect.body)
+            // Wrapped within the screen, never cut off.
+            verify(body.lineCount > 1)
+            verify(!body.truncated)
+            verify(body.contentWidth <= body.width)
         }
 
         function test_rawLog() {
