@@ -49,6 +49,9 @@ QCoro::Task<KLAnswer> KLVagCommands::ask(QString command, double timeoutSeconds,
         co_return KLAnswer{};
     }
     m_promptsHeard += (answer->prompted ? 1 : 0) + answer->latePrompts;
+    // Lost to a busy adapter and not carried out again: what came is no answer to the command.
+    if (answer->interrupted)
+        answer->prompted = false;
     if (!answer->prompted)
         ++m_timeouts;
     co_return std::move(*answer);
@@ -65,19 +68,27 @@ QCoro::Task<QString> KLVagCommands::send(QString command, double timeoutSeconds,
     co_return (co_await request(std::move(command), timeoutSeconds, logTraffic)).text;
 }
 
-QCoro::Task<QString> KLVagCommands::sendFrame(QString frame, double timeoutSeconds, bool logTraffic, int fromCanId)
+QCoro::Task<QString> KLVagCommands::sendFrame(QString frame, double timeoutSeconds, bool logTraffic, int fromCanId,
+                                              KLAnswerRule::Resend resend)
 {
-    co_return (co_await requestFrame(std::move(frame), timeoutSeconds, logTraffic, fromCanId)).text;
+    co_return (co_await requestFrame(std::move(frame), timeoutSeconds, logTraffic, fromCanId, resend)).text;
 }
 
-QCoro::Task<KLAnswer> KLVagCommands::requestFrame(QString frame, double timeoutSeconds, bool logTraffic, int fromCanId)
+QCoro::Task<KLAnswer> KLVagCommands::requestFrame(QString frame, double timeoutSeconds, bool logTraffic, int fromCanId,
+                                                  KLAnswerRule::Resend resend)
 {
-    co_return co_await ask(std::move(frame), timeoutSeconds, logTraffic, KLAnswerRule::canFramesFrom(fromCanId));
+    co_return co_await ask(std::move(frame), timeoutSeconds, logTraffic, KLAnswerRule::canFramesFrom(fromCanId).withResend(resend));
 }
 
-QCoro::Task<bool> KLVagCommands::sendSetting(QString command, double timeoutSeconds, bool logTraffic)
+QCoro::Task<bool> KLVagCommands::sendSetting(QString command, double timeoutSeconds, bool logTraffic, Setting setting)
 {
-    co_return (co_await request(std::move(command), timeoutSeconds, logTraffic)).prompted;
+    const KLAnswerRule rule = KLAnswerRule::forCommand(command);
+    const KLAnswer answer = co_await ask(std::move(command), timeoutSeconds, logTraffic, rule);
+    // "OK" is the confirmation; an empty answer with its prompt passes, a status word does not.
+    const bool refused = !answer.text.isEmpty() && !rule.showsCarriedOut(answer.text);
+    if (setting == Setting::required && !m_stopped && (!answer.prompted || refused))
+        ++m_unconfirmedSettings;
+    co_return answer.prompted;
 }
 
 // ---- TP 2.0 ----------------------------------------------------------------------------------
@@ -111,8 +122,8 @@ QCoro::Task<std::optional<KLVagMultiModuleScanner::Channel>>
 KLVagMultiModuleScanner::openTp20Channel(KLVagCommands &commands, KLVagModuleSpec module, bool *setUpTimedOut)
 {
     const int setupRx = 0x200 | module.dest;
-    co_await commands.send(QString::fromLatin1("ATSH200"), 0.4, false);
-    co_await commands.send(klFormat("ATCRA%03X", setupRx), 0.4, false);
+    co_await commands.sendSetting(QString::fromLatin1("ATSH200"), 0.4, false);
+    co_await commands.sendSetting(klFormat("ATCRA%03X", setupRx), 0.4, false);
     const KLAnswer reply = co_await commands.requestFrame(klFormat("%02XC00010000301", module.dest), 0.55, true, setupRx);
     if (setUpTimedOut)
         *setUpTimedOut = !reply.prompted;
@@ -120,19 +131,20 @@ KLVagMultiModuleScanner::openTp20Channel(KLVagCommands &commands, KLVagModuleSpe
     if (!ids)
         co_return std::nullopt;
     Channel channel{klFormat("%03X", ids->testerTxId), ids->ecuRxId};
-    co_await commands.send(QString::fromLatin1("ATSH") + channel.testerTxHex, 0.4, false);
-    co_await commands.send(klFormat("ATCRA%03X", channel.ecuRxId), 0.4, false);
+    co_await commands.sendSetting(QString::fromLatin1("ATSH") + channel.testerTxHex, 0.4, false);
+    co_await commands.sendSetting(klFormat("ATCRA%03X", channel.ecuRxId), 0.4, false);
     co_await commands.sendFrame(QString(tp20Parameters), 0.45, true, channel.ecuRxId);
     co_return channel;
 }
 
 QCoro::Task<Bytes> KLVagMultiModuleScanner::tp20ExchangeKwp(KLVagCommands &commands, QString testerTxHex,
                                                             int ecuRxId, int &seq, Bytes kwpReq, double timeout,
-                                                            int *lateAnswers)
+                                                            int *lateAnswers, KLAnswerRule::Resend resend)
 {
     // The answers the exchange reads; an acknowledgement whose answer it drops does not count.
-    auto read = [&](QString frame, double seconds) -> QCoro::Task<QString> {
-        KLAnswer answer = co_await commands.requestFrame(std::move(frame), seconds, true, ecuRxId);
+    using Resend = KLAnswerRule::Resend;
+    auto read = [&](QString frame, double seconds, Resend policy = Resend::ifNotCarriedOut) -> QCoro::Task<QString> {
+        KLAnswer answer = co_await commands.requestFrame(std::move(frame), seconds, true, ecuRxId, policy);
         if (lateAnswers && !answer.prompted)
             ++*lateAnswers;
         co_return std::move(answer.text);
@@ -149,9 +161,9 @@ QCoro::Task<Bytes> KLVagMultiModuleScanner::tp20ExchangeKwp(KLVagCommands &comma
     for (qsizetype i = 0; i < frames.size(); ++i) {
         const bool last = i == frames.size() - 1;
         if (last)
-            answer = co_await read(frameCommand(frames[i]), timeout);
+            answer = co_await read(frameCommand(frames[i]), timeout, resend);
         else
-            co_await commands.sendFrame(frameCommand(frames[i]), 0.4, true, ecuRxId);
+            co_await commands.sendFrame(frameCommand(frames[i]), 0.4, true, ecuRxId, resend);
     }
 
     for (;;) {
@@ -229,9 +241,9 @@ QCoro::Task<KLVagMultiModuleScanner::Heard> KLVagMultiModuleScanner::rawModePrea
 
 QCoro::Task<> KLVagMultiModuleScanner::udsHeaders(KLVagCommands &commands, const KLVagModuleSpec &module)
 {
-    co_await commands.send(QString::fromLatin1("ATCAF1"), 0.4, false);
-    co_await commands.send(QString::fromLatin1("ATSH") + module.udsTx, 0.4, false);
-    co_await commands.send(QString::fromLatin1("ATCRA") + module.udsRx, 0.4, false);
+    co_await commands.sendSetting(QString::fromLatin1("ATCAF1"), 0.4, false);
+    co_await commands.sendSetting(QString::fromLatin1("ATSH") + module.udsTx, 0.4, false);
+    co_await commands.sendSetting(QString::fromLatin1("ATCRA") + module.udsRx, 0.4, false);
 }
 
 QCoro::Task<KLVagMultiModuleScanner::ModuleScan> KLVagMultiModuleScanner::scanModule(KLVagCommands &commands,
@@ -242,12 +254,17 @@ QCoro::Task<KLVagMultiModuleScanner::ModuleScan> KLVagMultiModuleScanner::scanMo
     r.id = r.moduleCode = module.code;
     r.moduleName = module.displayName();
     r.shortName = module.shortName;
+    const int unconfirmedBefore = commands.unconfirmedSettings();
+    auto scanned = [&]() -> ModuleScan && {
+        scan.settingsUnconfirmed = commands.unconfirmedSettings() > unconfirmedBefore;
+        return std::move(scan);
+    };
 
     const Heard heard = co_await rawModePreamble(commands);
     scan.adapterSilent = heard == Heard::nothing;
     scan.adapterSlow = heard == Heard::late;
     if (scan.adapterSilent)
-        co_return scan;
+        co_return scanned();
     if (const std::optional<Channel> channel = co_await openTp20Channel(commands, module, &scan.channelTimedOut)) {
         int seq = 0;
         co_await tp20ExchangeKwp(commands, channel->testerTxHex, channel->ecuRxId, seq, kwpStartSession, 0.65);
@@ -264,7 +281,7 @@ QCoro::Task<KLVagMultiModuleScanner::ModuleScan> KLVagMultiModuleScanner::scanMo
         r.online = true;
         r.proto = KLModuleScanResult::ProtocolUsed::tp20;
         r.faultCount = int(scan.faults.size());
-        co_return scan;
+        co_return scanned();
     }
 
     co_await udsHeaders(commands, module);
@@ -278,42 +295,51 @@ QCoro::Task<KLVagMultiModuleScanner::ModuleScan> KLVagMultiModuleScanner::scanMo
         // Without a fault answer in time, offline is a verdict only when the reads were answered.
         scan.timedOut = !answered && commands.timeouts() > timeoutsBefore;
         if (!answered && !startsWith(session, 0x50))
-            co_return scan; // offline
+            co_return scanned(); // offline
     }
     scan.faults = P::decodeUds1902Dtcs(raw, module.udsRx, module.code, module.displayName());
     scan.gotFaultAnswer = answered;
     r.online = true;
     r.proto = KLModuleScanResult::ProtocolUsed::uds;
     r.faultCount = int(scan.faults.size());
-    co_return scan;
+    co_return scanned();
 }
 
 QCoro::Task<KLVagMultiModuleScanner::ModuleClear> KLVagMultiModuleScanner::clearModule(KLVagCommands &commands,
                                                                                       KLVagModuleSpec module)
 {
+    using Resend = KLAnswerRule::Resend;
+    ModuleClear clear;
+    const int unconfirmedBefore = commands.unconfirmedSettings();
+    auto ended = [&](bool online, bool cleared, QString detail) -> ModuleClear && {
+        clear.online = online;
+        clear.cleared = cleared;
+        clear.detail = std::move(detail);
+        clear.settingsUnconfirmed = commands.unconfirmedSettings() > unconfirmedBefore;
+        return std::move(clear);
+    };
+
     const Heard heard = co_await rawModePreamble(commands);
-    if (heard == Heard::nothing) {
-        ModuleClear silent;
-        silent.adapterSilent = true;
-        co_return silent;
-    }
-    const bool slow = heard == Heard::late;
-    if (const std::optional<Channel> channel = co_await openTp20Channel(commands, module)) {
+    clear.adapterSilent = heard == Heard::nothing;
+    clear.adapterSlow = heard == Heard::late;
+    if (clear.adapterSilent)
+        co_return ended(false, false, QString());
+    if (const std::optional<Channel> channel = co_await openTp20Channel(commands, module, &clear.channelTimedOut)) {
         int seq = 0;
         co_await tp20ExchangeKwp(commands, channel->testerTxHex, channel->ecuRxId, seq, kwpStartSession, 0.65);
         int late = 0;
         Bytes answer = co_await tp20ExchangeKwp(commands, channel->testerTxHex, channel->ecuRxId, seq,
-                                                kwpClearGroup, 1.0, &late);
+                                                kwpClearGroup, 1.0, &late, Resend::ifRefused);
         if (!startsWith(answer, 0x54))
             answer = co_await tp20ExchangeKwp(commands, channel->testerTxHex, channel->ecuRxId, seq,
-                                              kwpClearAll, 1.0, &late);
-        const bool timedOut = late > 0;
+                                              kwpClearAll, 1.0, &late, Resend::ifRefused);
         co_await commands.sendFrame(QString(tp20Disconnect), 0.25, false, channel->ecuRxId);
         if (startsWith(answer, 0x54))
-            co_return ModuleClear{true, true, QString::fromLatin1("TP 2.0 54 OK"), false, false, slow};
+            co_return ended(true, true, QString::fromLatin1("TP 2.0 54 OK"));
         if (answer.size() > 2 && answer[0] == 0x7F)
-            co_return ModuleClear{true, false, klFormat("TP 2.0 NRC 0x%02X", answer[2]), false, false, slow};
-        co_return ModuleClear{true, false, QString::fromLatin1("TP 2.0 No 0x54 ACK"), timedOut, false, slow};
+            co_return ended(true, false, klFormat("TP 2.0 NRC 0x%02X", answer[2]));
+        clear.timedOut = late > 0;
+        co_return ended(true, false, QString::fromLatin1("TP 2.0 No 0x54 ACK"));
     }
 
     co_await udsHeaders(commands, module);
@@ -321,10 +347,11 @@ QCoro::Task<KLVagMultiModuleScanner::ModuleClear> KLVagMultiModuleScanner::clear
     const KLAnswer cleared = co_await commands.request(QString(P::cmdClearUdsDtc), 1.1, true);
     const Bytes answer = P::extractIsoTpPayload(cleared.text, module.udsRx);
     if (startsWith(answer, 0x54))
-        co_return ModuleClear{true, true, QString::fromLatin1("UDS 54 OK"), false, false, slow};
+        co_return ended(true, true, QString::fromLatin1("UDS 54 OK"));
     if (answer.size() > 2 && answer[0] == 0x7F)
-        co_return ModuleClear{true, false, klFormat("UDS NRC 0x%02X", answer[2]), false, false, slow};
-    co_return ModuleClear{false, false, QString::fromLatin1("Offline"), !cleared.prompted, false, slow};
+        co_return ended(true, false, klFormat("UDS NRC 0x%02X", answer[2]));
+    clear.timedOut = !cleared.prompted;
+    co_return ended(false, false, QString::fromLatin1("Offline"));
 }
 
 QCoro::Task<bool> KLVagMultiModuleScanner::restoreEngineCanBus(KLVagCommands &commands, Restore mode)
@@ -336,7 +363,9 @@ QCoro::Task<bool> KLVagMultiModuleScanner::restoreEngineCanBus(KLVagCommands &co
     static constexpr const char *engineSetup[] = {"ATCAF1", "ATH1", "ATAL", "ATST32", "ATSP6", "ATSH7E0", "ATCRA7E8", "STFAC"};
     for (const char *cmd : engineSetup) {
         const int heard = commands.promptsHeard();
-        co_await commands.sendSetting(QString::fromLatin1(cmd), 0.6, false);
+        // A plain ELM327 knows no STN commands: its "?" to the filter reset is no fault.
+        const auto setting = cmd[0] == 'S' ? KLVagCommands::Setting::optional : KLVagCommands::Setting::required;
+        co_await commands.sendSetting(QString::fromLatin1(cmd), 0.6, false, setting);
         silentInARow = commands.promptsHeard() > heard ? 0 : silentInARow + 1;
         if (silentInARow >= 2 && mode == Restore::untilSilent)
             break;

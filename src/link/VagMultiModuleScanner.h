@@ -28,13 +28,22 @@ public:
     // Straight to the transport, on the link it has now.
     static KLVagCommands onTransport(KLVciTransport &transport);
 
+    // Whether a setting the work needs must be confirmed: the STN's extra ones a plain ELM327
+    // refuses need not.
+    enum class Setting { required, optional };
+
     // An adapter command or a service request: the answer the command's text implies.
     QCoro::Task<QString> send(QString command, double timeoutSeconds, bool logTraffic);
-    // One raw CAN frame (TP 2.0): the answer holds frames from `fromCanId`, or none at all.
-    QCoro::Task<QString> sendFrame(QString frame, double timeoutSeconds, bool logTraffic, int fromCanId);
-    QCoro::Task<KLAnswer> requestFrame(QString frame, double timeoutSeconds, bool logTraffic, int fromCanId);
-    // An adapter setting: whether the adapter gave its prompt (it is there and listening).
-    QCoro::Task<bool> sendSetting(QString command, double timeoutSeconds, bool logTraffic);
+    // One raw CAN frame (TP 2.0): the answer holds frames from `fromCanId`, or none at all. A frame
+    // that changes what a module keeps says so (`resend`), as a request's text does by itself.
+    QCoro::Task<QString> sendFrame(QString frame, double timeoutSeconds, bool logTraffic, int fromCanId,
+                                   KLAnswerRule::Resend resend = KLAnswerRule::Resend::ifNotCarriedOut);
+    QCoro::Task<KLAnswer> requestFrame(QString frame, double timeoutSeconds, bool logTraffic, int fromCanId,
+                                       KLAnswerRule::Resend resend = KLAnswerRule::Resend::ifNotCarriedOut);
+    // An adapter setting: whether the adapter gave its prompt in time (it is there and listening).
+    // One it did not confirm (no prompt in time, lost to a busy adapter, refused) is counted.
+    QCoro::Task<bool> sendSetting(QString command, double timeoutSeconds, bool logTraffic,
+                                  Setting setting = Setting::required);
     // A request whose whole answer matters: whether it came in time as well as its text.
     QCoro::Task<KLAnswer> request(QString command, double timeoutSeconds, bool logTraffic);
     bool stopped() const { return m_stopped; }
@@ -42,8 +51,11 @@ public:
     // Prompts heard so far, those that came after their command's deadline included: a count that
     // grows proves the adapter alive, however slow.
     int promptsHeard() const { return m_promptsHeard; }
-    // Commands so far that got no prompt by their deadline.
+    // Commands so far whose answer is no verdict: no prompt by their deadline, or the command was
+    // lost to a busy adapter and not carried out again (its answer counts as not come in time).
     int timeouts() const { return m_timeouts; }
+    // Required settings so far the adapter did not confirm: what was read under them proves nothing.
+    int unconfirmedSettings() const { return m_unconfirmedSettings; }
 
 private:
     QCoro::Task<KLAnswer> ask(QString command, double timeoutSeconds, bool logTraffic, KLAnswerRule rule);
@@ -52,6 +64,7 @@ private:
     bool m_stopped = false;
     int m_promptsHeard = 0;
     int m_timeouts = 0;
+    int m_unconfirmedSettings = 0;
 };
 
 // Fault read and clear of the VAG modules: TP 2.0 with KWP2000 first, UDS when no channel opens.
@@ -67,31 +80,40 @@ public:
         QString testerTxHex; // the identifier the tester sends on, "%03X"
         int ecuRxId = 0;     // the identifier the module answers on
     };
-    struct ModuleScan {
+    // How far a module's answers decide anything: answers after their deadlines, or under settings
+    // the adapter did not confirm, show an adapter slower than the work, not a module's state.
+    struct Timing {
+        // The answer that decides the module (its faults, its clear, or, offline, its absence)
+        // did not come in time.
+        bool timedOut = false;
+        // The TP 2.0 channel set-up got no answer in time: a module found offline over UDS may
+        // still be fitted.
+        bool channelTimedOut = false;
+        // A setting the module was reached under was not confirmed.
+        bool settingsUnconfirmed = false;
+        // Nothing at all came back to the raw-mode set-up, not even late: nothing went further.
+        bool adapterSilent = false;
+        // The raw-mode set-up was answered, but every answer after its deadline.
+        bool adapterSlow = false;
+
+        // Whether the module's row must say it was not read: offline only when every answer that
+        // decided it came in time under confirmed settings, and no verdict from a late answer.
+        bool leavesUnread(bool online) const
+        {
+            return timedOut || (!online && (channelTimedOut || settingsUnconfirmed));
+        }
+    };
+    struct ModuleScan : Timing {
         KLModuleScanResult status;
         QList<KLFaultCode> faults;
         // A fault answer came (0x58 over TP 2.0, 0x59 over UDS): online without one is no proof
         // of a clean module.
         bool gotFaultAnswer = false;
-        // A read that decides the module's faults (or, offline, that it is absent) got no prompt
-        // by its deadline: the adapter is alive but slower than the deadlines, and what the scan
-        // shows for the module may be incomplete.
-        bool timedOut = false;
-        // The TP 2.0 channel set-up got no prompt by its deadline: a module found offline over
-        // UDS may still be fitted.
-        bool channelTimedOut = false;
-        // Nothing at all came back to the raw-mode set-up, not even late: nothing went further.
-        bool adapterSilent = false;
-        // The raw-mode set-up was answered, but every answer after its deadline.
-        bool adapterSlow = false;
     };
-    struct ModuleClear {
+    struct ModuleClear : Timing {
         bool online = false;
         bool cleared = false;
         QString detail;
-        bool timedOut = false;      // the clear request got no prompt by its deadline
-        bool adapterSilent = false; // as in ModuleScan
-        bool adapterSlow = false;   // as in ModuleScan
     };
     enum class Restore {
         all,         // every command, whatever the adapter does
@@ -111,9 +133,11 @@ public:
                                                               bool *setUpTimedOut = nullptr);
     // One KWP2000 request over an open channel; the payload of the answer, empty when none came.
     // seq is the channel's sequence counter. lateAnswers, when given, counts the commands whose
-    // answer the exchange reads that got no prompt by their deadline.
+    // answer the exchange reads that got no prompt by their deadline. `resend` is the request's
+    // own frames' (a clear goes again only when the adapter refused it).
     static QCoro::Task<Bytes> tp20ExchangeKwp(KLVagCommands &commands, QString testerTxHex, int ecuRxId, int &seq,
-                                              Bytes kwpReq, double timeout, int *lateAnswers = nullptr);
+                                              Bytes kwpReq, double timeout, int *lateAnswers = nullptr,
+                                              KLAnswerRule::Resend resend = KLAnswerRule::Resend::ifNotCarriedOut);
 
 private:
     enum class Heard { nothing, late, inTime };

@@ -440,6 +440,80 @@ private slots:
         }
     }
 
+    // An absent module's row is a verdict only when every answer that decided it came in time,
+    // as the command was sent, under settings the adapter confirmed. A setting refused or lost to
+    // a busy adapter, or a read lost to one, leaves it unread; the STN's own filter reset, which a
+    // plain ELM327 refuses, does not.
+    void answersThatDecideNothing_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("text"); // its answer
+        QTest::addColumn<bool>("interrupted");
+        QTest::addColumn<bool>("settings");
+        QTest::addColumn<bool>("channel");
+        QTest::addColumn<bool>("timedOut");
+        QTest::newRow("every answer in time") << "" << "" << false << false << false << false;
+        QTest::newRow("raw mode refused") << "ATCAF0" << "?" << false << true << false << false;
+        QTest::newRow("a filter lost to a busy adapter") << "ATCRA208" << "?" << true << true << false << false;
+        QTest::newRow("the UDS header lost to a busy adapter") << "ATSH746" << "" << true << true << false << false;
+        QTest::newRow("the channel set-up lost to a busy adapter") << "08C00010000301" << "NO DATA" << true << false << true
+                                                                   << false;
+        QTest::newRow("the last fault read lost to a busy adapter") << "190209" << "NO DATA" << true << false << false
+                                                                     << true;
+    }
+    void answersThatDecideNothing()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, text);
+        QFETCH(bool, interrupted);
+        KLVagCommands absent([&](QString cmd, double, bool, KLAnswerRule) -> QCoro::Task<std::optional<KLAnswer>> {
+            KLAnswer answer{cmd.startsWith(QLatin1String("AT")) || cmd.startsWith(QLatin1String("ST")) ? "OK" : "NO DATA", true};
+            if (cmd == command) {
+                answer.text = text;
+                answer.interrupted = interrupted;
+            }
+            co_return answer;
+        });
+        const auto scan = kltest::run(Scanner::scanModule(absent, module(0x08)));
+        QVERIFY(scan.has_value());
+        QVERIFY(!scan->status.online);
+        QTEST(scan->settingsUnconfirmed, "settings");
+        QTEST(scan->channelTimedOut, "channel");
+        QTEST(scan->timedOut, "timedOut");
+        QCOMPARE(scan->leavesUnread(false), !command.isEmpty());
+
+        const int unconfirmed = absent.unconfirmedSettings();
+        command = QStringLiteral("STFAC");
+        text = QStringLiteral("?");
+        QCOMPARE(kltest::run(Scanner::restoreEngineCanBus(absent)), std::optional<bool>(true));
+        QCOMPARE(absent.unconfirmedSettings(), unconfirmed);
+    }
+
+    // A clear request that reached a busy adapter goes again only when the adapter refused what was
+    // left of it: its frames say so to the transport; the reads around them go again whenever lost.
+    void clearFramesGoAgainOnlyWhenRefused()
+    {
+        linkTheCar();
+        sim->engine().rpm = 0;
+        QHash<QString, KLAnswerRule::Resend> rules;
+        QPointer<KLVciTransport> link(transport.get());
+        KLVagCommands commands([&rules, link](QString cmd, double timeout, bool log,
+                                              KLAnswerRule rule) -> QCoro::Task<std::optional<KLAnswer>> {
+            rules.insert(cmd, rule.resend());
+            co_return co_await link->exchange(std::move(cmd), timeout, log, std::nullopt, rule);
+        });
+        const auto result = kltest::run(Scanner::clearModule(commands, module(0x03)));
+        QVERIFY(result.has_value() && result->cleared);
+        using Resend = KLAnswerRule::Resend;
+        QCOMPARE(rules.value(QStringLiteral("11000314FF00")), Resend::ifRefused);
+        QCOMPARE(rules.value(QStringLiteral("1000021089")), Resend::ifNotCarriedOut);
+        QCOMPARE(rules.value(QStringLiteral("B2")), Resend::ifNotCarriedOut);
+        QCOMPARE(KLAnswerRule::forCommand(QStringLiteral("14FFFFFF")).resend(), Resend::ifRefused);
+        QCOMPARE(KLAnswerRule::forCommand(QStringLiteral("04")).resend(), Resend::ifRefused);
+        QCOMPARE(KLAnswerRule::forCommand(QStringLiteral("3101FD03")).resend(), Resend::ifRefused);
+        QCOMPARE(KLAnswerRule::forCommand(QStringLiteral("1902FF")).resend(), Resend::ifNotCarriedOut);
+    }
+
     void stopsWhenTheLinkEnds()
     {
         linkTheCar();
