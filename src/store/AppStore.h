@@ -4,6 +4,7 @@
 #include "link/DiscoveredDevice.h"
 #include "link/MapTypes.h"
 #include "link/VagModules.h"
+#include "link/VagMultiModuleScanner.h"
 #include "link/VciError.h"
 #include "store/AdapterLease.h"
 #include "store/AdapterSession.h"
@@ -30,7 +31,6 @@
 class KLBleCentral;
 class KLLocationPermission;
 class KLLocationSpeedProvider;
-class KLVagCommands;
 class QSettings;
 class KLVciTransport;
 class QGeoPositionInfoSource;
@@ -290,16 +290,41 @@ private:
         adapterSilent, // nothing came back, not even late
         tooSlow,       // answers came, but after the deadlines a module needs
     };
-    // Ends a scan or a clear that cannot go on, naming the modules it did not reach; what was read
-    // stays published.
-    QCoro::Task<> stopFaultWork(KLVagCommands &commands, FaultWork work, FaultStop why, QList<KLVagModuleSpec> notReached);
+    struct FaultRun; // one scan's or clear's modules and what it made of them (AppStoreFaults.cpp)
+    // The engine's own OBD-II and UDS pass.
+    struct EngineRead {
+        QList<KLFaultCode> faults;
+        bool answered = false;   // the ECU gave a fault answer
+        bool incomplete = false; // one of its reads got no answer in time
+    };
+    struct EngineClear {
+        bool cleared = false; // OBD 04 or UDS 14 confirmed
+        bool unsure = false;  // not confirmed, and an answer came too late to tell
+    };
+    struct ClearCount {
+        int responding = 0;
+        int cleared = 0;
+    };
+    // Ends a scan or a clear that cannot go on, naming the modules it read too late and those it
+    // did not reach; what was read stays published.
+    QCoro::Task<> stopFaultWork(KLVagCommands &commands, FaultWork work, FaultStop why, const FaultRun &run);
+    QCoro::Task<EngineRead> readEngineFaults(KLVagCommands &commands, FaultRun &run);
+    // The engine module's row, from its own pass and (when it got that far) the module scan.
+    KLModuleScanResult engineRow(const EngineRead &engine, const KLVagMultiModuleScanner::ModuleScan *scan) const;
+    // The scan's summary, its toast and the modules it left unread.
+    void announceScan(const FaultRun &run);
     // The scan's last restore of the engine set-up; the session (and the adapter) ends with it.
     QCoro::Task<> finishFaultScan(KLAdapterSession session);
+    QCoro::Task<EngineClear> clearEngineFaults(KLVagCommands &commands);
+    // One module's clear as its row shows it, counted in `count`.
+    KLModuleScanResult clearRow(const KLVagModuleSpec &module, const KLVagMultiModuleScanner::ModuleClear &clear,
+                                const EngineClear &engine, ClearCount &count) const;
     // The opening of a scan or a clear: sets `busy`, takes the adapter, empties the debug log and
     // lets a poll request already under way finish. An ended session when the store went away.
     QCoro::Task<KLAdapterSession> beginFaultWork(KLBusyCounter &busy);
-    // True once the link has ended under fault work; the progress line is cleared then.
-    bool faultWorkStopped(const KLVagCommands &commands);
+    // True once the link has ended under fault work; the progress line is cleared then, and the
+    // modules the run did not read are published.
+    bool faultWorkStopped(const KLVagCommands &commands, const FaultRun &run);
 
     // Ended first in the destructor: a task resuming after that ends without touching the store.
     KLLifetime m_lifetime;

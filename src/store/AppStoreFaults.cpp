@@ -50,7 +50,56 @@ QString faultKey(const QString &moduleCode, const KLFaultCode &fault)
 }
 
 const QString middleDot = QStringLiteral(" \u00B7 ");
+
+QString lateText(const QStringList &codes)
+{
+    return codes.join(middleDot) + QStringLiteral(" answered too late");
+}
 } // namespace
+
+// One scan's or clear's working state: the modules it covers and what it has made of them so far.
+struct KLAppStore::FaultRun {
+    QList<KLVagModuleSpec> modules;
+    QList<KLModuleScanResult> results;
+    QList<KLFaultCode> faults;
+    QSet<QString> seen;       // fault keys, across the engine pass and the module pass
+    QStringList unanswered;   // online, but no fault answer: no proof of a clean module
+    QStringList unreadBefore; // what no read has covered since the last scan (a clear reads nothing)
+
+    QStringList incompleteCodes() const
+    {
+        QStringList codes;
+        for (const KLModuleScanResult &r : results)
+            if (r.incomplete)
+                codes << r.moduleCode;
+        return codes;
+    }
+    QList<KLVagModuleSpec> notReached() const
+    {
+        QList<KLVagModuleSpec> out;
+        for (const KLVagModuleSpec &m : modules)
+            if (std::none_of(results.begin(), results.end(), [&](const auto &r) { return r.moduleCode == m.code; }))
+                out << m;
+        return out;
+    }
+    // The modules whose fault memory is unknown after this run: answered too late, no fault
+    // answer, not reached, or (nothing online at all) every one of them.
+    QStringList unread() const
+    {
+        const bool noneOnline = std::none_of(results.begin(), results.end(), [](const auto &r) { return r.online; });
+        QStringList out;
+        for (const KLVagModuleSpec &m : KLVagModuleSpec::coreModules()) {
+            const QString entry = m.code + QLatin1Char(' ') + m.shortName;
+            const auto r = std::find_if(results.begin(), results.end(), [&](const auto &r) { return r.moduleCode == m.code; });
+            const bool covered = modules.contains(m);
+            const bool clearedNow = r != results.end() && r->clearOutcome == KLModuleScanResult::ClearOutcome::cleared;
+            if ((unreadBefore.contains(entry) && !clearedNow) ||
+                (covered && (r == results.end() || r->incomplete || unanswered.contains(m.code) || noneOnline)))
+                out << entry;
+        }
+        return out;
+    }
+};
 
 void KLAppStore::toggleModuleSelection(int dest)
 {
@@ -77,16 +126,100 @@ QCoro::Task<KLAdapterSession> KLAppStore::beginFaultWork(KLBusyCounter &busy)
     co_return session;
 }
 
-// A link that ends under a scan or a clear stops it there: no summary and no verdict.
-bool KLAppStore::faultWorkStopped(const KLVagCommands &commands)
+// A link that ends under a scan or a clear stops it there: no summary and no verdict, only which
+// modules it did not read.
+bool KLAppStore::faultWorkStopped(const KLVagCommands &commands, const FaultRun &run)
 {
     if (!commands.stopped())
         return false;
     m_faults.setFaultProgressText(QString());
+    m_faults.setUnreadModules(run.unread());
     return true;
 }
 
+QCoro::Task<> KLAppStore::stopFaultWork(KLVagCommands &commands, FaultWork work, FaultStop why, const FaultRun &run)
+{
+    // Every module's timeouts would follow, minutes of them, with the flags and the adapter held.
+    // The engine's set-up goes back as far as the adapter lets it.
+    const auto guard = m_lifetime.guard();
+    const bool heard = co_await Scanner::restoreEngineCanBus(
+        commands, why == FaultStop::adapterSilent ? Scanner::Restore::untilSilent : Scanner::Restore::all);
+    if (!guard || faultWorkStopped(commands, run))
+        co_return;
+    // Prompts that come during the restore, late ones of the set-up's commands among them (a link
+    // that held its answers back a while), show an adapter that answers, only too late.
+    const bool silent = why == FaultStop::adapterSilent && !heard;
+    m_faults.setFaultProgressText(QString());
+    m_faults.setUnreadModules(run.unread());
+    QStringList codes;
+    for (const KLVagModuleSpec &module : run.notReached())
+        codes << module.code;
+    const QStringList late = run.incompleteCodes();
+    m_faults.setLastFaultScanSummary((work == FaultWork::scan ? QStringLiteral("Scan stopped") : QStringLiteral("Clear stopped")) +
+                                     (silent ? QStringLiteral(" — adapter not responding (") : QStringLiteral(" — adapter too slow (")) +
+                                     timeText() + QLatin1Char(')') +
+                                     (late.isEmpty() ? QString() : middleDot + lateText(late)) +
+                                     (codes.isEmpty() ? QString() : middleDot + QStringLiteral("not reached: ") + codes.join(middleDot)));
+    KLHaptics::warning();
+    if (silent)
+        showToast(QStringLiteral("Adapter Not Responding"),
+                  QStringLiteral("No prompt to the raw CAN set-up · Check the adapter and its link, then try again"), Tone::warn);
+    else
+        showToast(QStringLiteral("Adapter Too Slow"),
+                  QStringLiteral("Answers came after their deadlines · Move closer or use a faster adapter, then try again"),
+                  Tone::warn);
+}
+
 // ---- scan ------------------------------------------------------------------------------------
+
+QCoro::Task<KLAppStore::EngineRead> KLAppStore::readEngineFaults(KLVagCommands &commands, FaultRun &run)
+{
+    EngineRead engine;
+    const KLAnswer stored = co_await commands.request(QString(P::cmdReadDtcStored), 1.5, true);
+    const KLAnswer pending = co_await commands.request(QString(P::cmdReadDtcPending), 1.5, true);
+    const KLAnswer permanent = co_await commands.request(QString(P::cmdReadDtcPermanent), 1.5, true);
+    co_await commands.send(QString(P::cmdExtendedSession), 0.9, true);
+    KLAnswer uds = co_await commands.request(QString(P::cmdReadDtcUds), 1.8, true);
+    P::Bytes udsPayload = P::extractIsoTpPayload(uds.text);
+    if (udsPayload.isEmpty() || udsPayload.first() != 0x59) {
+        uds = co_await commands.request(QString(P::cmdReadDtcUdsAlt), 1.8, true);
+        udsPayload = P::extractIsoTpPayload(uds.text);
+    }
+    if (commands.stopped())
+        co_return engine;
+    using S = KLFaultCode::Source;
+    const QList<KLFaultCode> all = P::decodeObdDtcs(stored.text, 0x03, S::stored) +
+                                   P::decodeObdDtcs(pending.text, 0x07, S::pending) +
+                                   P::decodeObdDtcs(permanent.text, 0x0A, S::permanent) +
+                                   P::decodeUds1902Dtcs(uds.text, u"7E8", QStringLiteral("01"), QStringLiteral("01 Engine"));
+    for (const KLFaultCode &f : all) {
+        const QString key = faultKey(QStringLiteral("01"), f);
+        if (!run.seen.contains(key)) {
+            run.seen.insert(key);
+            engine.faults << f;
+        }
+    }
+    engine.answered = payloadHas(stored.text, 0x43) || payloadHas(pending.text, 0x47) ||
+                      payloadHas(permanent.text, 0x4A) || (!udsPayload.isEmpty() && udsPayload.first() == 0x59);
+    engine.incomplete = !stored.prompted || !pending.prompted || !permanent.prompted || !uds.prompted;
+    co_return engine;
+}
+
+KLModuleScanResult KLAppStore::engineRow(const EngineRead &engine, const KLVagMultiModuleScanner::ModuleScan *scan) const
+{
+    // The engine answered its own reads: online, whatever the set-up's 0100 check said.
+    KLModuleScanResult r = resultFor(*KLVagModuleSpec::byDest(engineDest));
+    if (scan && scan->status.online) {
+        r.online = true;
+        r.proto = scan->status.proto;
+    } else if (engine.answered || m_connection.canBusVerified()) {
+        r.online = true;
+        r.proto = Proto::obdUds;
+    }
+    // Its UDS records are the engine pass's own; its TP 2.0 records only that channel reads.
+    r.incomplete = engine.incomplete || !scan || scan->leavesUnread(scan->status.online) || scan->channelTimedOut;
+    return r;
+}
 
 QCoro::Task<> KLAppStore::readFaultCodes()
 {
@@ -100,15 +233,12 @@ QCoro::Task<> KLAppStore::readFaultCodes()
     if (!guard)
         co_return;
     KLVagCommands commands = commandsOf(session);
-    auto stopped = [&] { return faultWorkStopped(commands); };
+    FaultRun run;
+    run.modules = m_faults.selectedModules();
+    auto stopped = [&] { return faultWorkStopped(commands, run); };
+    const int n = int(run.modules.size());
 
-    const QList<KLVagModuleSpec> modules = m_faults.selectedModules();
-    const int n = int(modules.size());
-    QSet<QString> seen;
-    QList<KLFaultCode> engineFaults;
-    bool engineAnswered = false;
-    bool engineIncomplete = false; // one of its reads got no answer in time
-
+    EngineRead engine;
     const bool engineSelected = m_faults.isModuleSelected(engineDest);
     if (engineSelected) {
         m_faults.setFaultProgressText(QStringLiteral("Scanning 01 Engine OBD-II + UDS (0x7E0)..."));
@@ -116,133 +246,96 @@ QCoro::Task<> KLAppStore::readFaultCodes()
         if (!guard)
             co_return;
         if (!heard) {
-            co_await stopFaultWork(commands, FaultWork::scan, FaultStop::adapterSilent, modules);
+            co_await stopFaultWork(commands, FaultWork::scan, FaultStop::adapterSilent, run);
             co_return;
         }
-        const KLAnswer stored = co_await commands.request(QString(P::cmdReadDtcStored), 1.5, true);
-        const KLAnswer pending = co_await commands.request(QString(P::cmdReadDtcPending), 1.5, true);
-        const KLAnswer permanent = co_await commands.request(QString(P::cmdReadDtcPermanent), 1.5, true);
-        co_await commands.send(QString(P::cmdExtendedSession), 0.9, true);
-        KLAnswer uds = co_await commands.request(QString(P::cmdReadDtcUds), 1.8, true);
-        P::Bytes udsPayload = P::extractIsoTpPayload(uds.text);
-        if (udsPayload.isEmpty() || udsPayload.first() != 0x59) {
-            uds = co_await commands.request(QString(P::cmdReadDtcUdsAlt), 1.8, true);
-            udsPayload = P::extractIsoTpPayload(uds.text);
-        }
+        engine = co_await readEngineFaults(commands, run);
         if (!guard || stopped())
             co_return;
-        using S = KLFaultCode::Source;
-        const QList<KLFaultCode> all = P::decodeObdDtcs(stored.text, 0x03, S::stored) +
-                                       P::decodeObdDtcs(pending.text, 0x07, S::pending) +
-                                       P::decodeObdDtcs(permanent.text, 0x0A, S::permanent) +
-                                       P::decodeUds1902Dtcs(uds.text, u"7E8", QStringLiteral("01"), QStringLiteral("01 Engine"));
-        for (const KLFaultCode &f : all) {
-            const QString key = faultKey(QStringLiteral("01"), f);
-            if (!seen.contains(key)) {
-                seen.insert(key);
-                engineFaults << f;
-            }
-        }
-        engineAnswered = payloadHas(stored.text, 0x43) || payloadHas(pending.text, 0x47) ||
-                         payloadHas(permanent.text, 0x4A) || (!udsPayload.isEmpty() && udsPayload.first() == 0x59);
-        engineIncomplete = !stored.prompted || !pending.prompted || !permanent.prompted || !uds.prompted;
-        if (engineAnswered)
+        if (engine.answered)
             m_connection.setCanBusVerified(true);
     }
-    // The engine answered its own reads: online, whatever the set-up's 0100 check said.
-    auto engineRow = [&](const Scanner::ModuleScan *scan) {
-        KLModuleScanResult r = resultFor(*KLVagModuleSpec::byDest(engineDest));
-        if (scan && scan->status.online) {
-            r.online = true;
-            r.proto = scan->status.proto;
-        } else if (engineAnswered || m_connection.canBusVerified()) {
-            r.online = true;
-            r.proto = Proto::obdUds;
-        }
-        r.incomplete = engineIncomplete || !scan || scan->timedOut;
-        return r;
-    };
 
-    QList<KLModuleScanResult> results;
-    QList<KLFaultCode> faults;
     auto publish = [&] {
-        m_faults.setModuleResults(results);
-        m_faults.setFaultCodes(faults);
+        m_faults.setModuleResults(run.results);
+        m_faults.setFaultCodes(run.faults);
     };
-    QStringList unanswered; // online, but no fault answer: no proof of a clean module
     for (int i = 0; i < n; ++i) {
-        const KLVagModuleSpec &module = modules[i];
+        const KLVagModuleSpec &module = run.modules[i];
         m_faults.setFaultProgressText(QStringLiteral("Scanning ") + module.displayName() + klFormat("... (%d/%d)", i + 1, n));
         const Scanner::ModuleScan scan = co_await Scanner::scanModule(commands, module);
         if (!guard || stopped())
             co_return;
         const bool isEngine = module.dest == engineDest;
-        KLModuleScanResult r = isEngine ? engineRow(&scan) : resultFor(module);
+        KLModuleScanResult r = isEngine ? engineRow(engine, &scan) : resultFor(module);
         if (!isEngine && scan.status.online) {
             r.online = true;
             r.proto = scan.status.proto;
-            r.incomplete = scan.timedOut;
         }
         if (scan.adapterSilent || (!r.online && scan.timedOut && scan.adapterSlow)) {
             // The adapter is gone, or slower than the raw CAN deadlines for everything: what was
             // read stays, the engine pass's faults with their row.
             if (isEngine && engineSelected) {
-                results << engineRow(nullptr);
-                faults << engineFaults;
+                run.results << engineRow(engine, nullptr);
+                run.faults << engine.faults;
                 publish();
             }
             co_await stopFaultWork(commands, FaultWork::scan,
-                                   scan.adapterSilent ? FaultStop::adapterSilent : FaultStop::tooSlow,
-                                   modules.mid(isEngine && engineSelected ? i + 1 : i));
+                                   scan.adapterSilent ? FaultStop::adapterSilent : FaultStop::tooSlow, run);
             co_return;
         }
 
-        QList<KLFaultCode> moduleFaults = isEngine ? engineFaults : QList<KLFaultCode>();
+        QList<KLFaultCode> moduleFaults = isEngine ? engine.faults : QList<KLFaultCode>();
         for (const KLFaultCode &f : scan.faults) {
             const QString key = faultKey(module.code, f);
-            if (!seen.contains(key)) {
-                seen.insert(key);
+            if (!run.seen.contains(key)) {
+                run.seen.insert(key);
                 moduleFaults << f;
             }
         }
         r.faultCount = int(moduleFaults.size());
-        // Not reached in time (one late answer, say): no verdict on whether it is fitted.
-        r.incomplete = r.incomplete || (!r.online && (scan.timedOut || scan.channelTimedOut));
-        if (r.online && !r.incomplete && !scan.gotFaultAnswer && !(isEngine && engineAnswered))
-            unanswered << module.code;
+        // Not read in time (a late answer, say): no verdict on what it holds, or whether it is fitted.
+        if (!isEngine)
+            r.incomplete = scan.leavesUnread(r.online);
+        if (r.online && !r.incomplete && !scan.gotFaultAnswer && !(isEngine && engine.answered))
+            run.unanswered << module.code;
 
-        results << r;
-        faults << moduleFaults;
+        run.results << r;
+        run.faults << moduleFaults;
         publish();
     }
 
     co_await Scanner::restoreEngineCanBus(commands);
     if (!guard || stopped())
         co_return;
+    announceScan(run);
+    finishFaultScan(std::move(session));
+}
 
-    const int online = int(std::count_if(results.begin(), results.end(), [](const auto &r) { return r.online; }));
-    QStringList incomplete;
-    for (const KLModuleScanResult &r : std::as_const(results))
-        if (r.incomplete)
-            incomplete << r.moduleCode;
+void KLAppStore::announceScan(const FaultRun &run)
+{
+    const int n = int(run.modules.size());
+    const int online = int(std::count_if(run.results.begin(), run.results.end(), [](const auto &r) { return r.online; }));
+    const QStringList incomplete = run.incompleteCodes();
+    m_faults.setUnreadModules(run.unread());
     m_faults.setLastFaultScanSummary(klFormat("%d/%d modules online", online, n) + middleDot +
-                                     klFormat("%d fault(s)", int(faults.size())) +
+                                     klFormat("%d fault(s)", int(run.faults.size())) +
                                      (incomplete.isEmpty() ? QString() : middleDot + klFormat("%d incomplete", int(incomplete.size()))) +
                                      QStringLiteral(" (") + timeText() + QLatin1Char(')'));
     QStringList unread; // what keeps a clean result from being a verdict
     if (!incomplete.isEmpty())
-        unread << incomplete.join(middleDot) + QStringLiteral(" answered too late");
-    if (!unanswered.isEmpty())
-        unread << unanswered.join(middleDot) + QStringLiteral(" gave no fault answer");
-    if (!faults.isEmpty()) {
+        unread << lateText(incomplete);
+    if (!run.unanswered.isEmpty())
+        unread << run.unanswered.join(middleDot) + QStringLiteral(" gave no fault answer");
+    if (!run.faults.isEmpty()) {
         QStringList withFaults;
-        for (const KLModuleScanResult &r : results)
+        for (const KLModuleScanResult &r : run.results)
             if (r.faultCount > 0)
                 withFaults << r.moduleCode + QLatin1Char(' ') + r.shortName + klFormat("(%d)", r.faultCount);
         if (!incomplete.isEmpty())
             withFaults << unread.first();
         KLHaptics::warning();
-        showToast(klFormat("%d Fault(s) Found", int(faults.size())), withFaults.join(middleDot), Tone::warn);
+        showToast(klFormat("%d Fault(s) Found", int(run.faults.size())), withFaults.join(middleDot), Tone::warn);
     } else if (online == 0 && incomplete.isEmpty()) {
         // Nothing heard from any module: no verdict on their memories.
         KLHaptics::warning();
@@ -258,38 +351,6 @@ QCoro::Task<> KLAppStore::readFaultCodes()
         showToast(klFormat("All %d Modules Clean", online), QStringLiteral("0 faults across scanned TP 2.0 + UDS modules"),
                   Tone::ok);
     }
-    finishFaultScan(std::move(session));
-}
-
-QCoro::Task<> KLAppStore::stopFaultWork(KLVagCommands &commands, FaultWork work, FaultStop why,
-                                        QList<KLVagModuleSpec> notReached)
-{
-    // Every module's timeouts would follow, minutes of them, with the flags and the adapter held.
-    // The engine's set-up goes back as far as the adapter lets it.
-    const auto guard = m_lifetime.guard();
-    const bool heard = co_await Scanner::restoreEngineCanBus(
-        commands, why == FaultStop::adapterSilent ? Scanner::Restore::untilSilent : Scanner::Restore::all);
-    if (!guard || faultWorkStopped(commands))
-        co_return;
-    // Prompts that come during the restore, late ones of the set-up's commands among them (a link
-    // that held its answers back a while), show an adapter that answers, only too late.
-    const bool silent = why == FaultStop::adapterSilent && !heard;
-    m_faults.setFaultProgressText(QString());
-    QStringList codes;
-    for (const KLVagModuleSpec &module : std::as_const(notReached))
-        codes << module.code;
-    m_faults.setLastFaultScanSummary((work == FaultWork::scan ? QStringLiteral("Scan stopped") : QStringLiteral("Clear stopped")) +
-                                     (silent ? QStringLiteral(" — adapter not responding (") : QStringLiteral(" — adapter too slow (")) +
-                                     timeText() + QLatin1Char(')') +
-                                     (codes.isEmpty() ? QString() : middleDot + QStringLiteral("not reached: ") + codes.join(middleDot)));
-    KLHaptics::warning();
-    if (silent)
-        showToast(QStringLiteral("Adapter Not Responding"),
-                  QStringLiteral("No prompt to the raw CAN set-up · Check the adapter and its link, then try again"), Tone::warn);
-    else
-        showToast(QStringLiteral("Adapter Too Slow"),
-                  QStringLiteral("Answers came after their deadlines · Move closer or use a faster adapter, then try again"),
-                  Tone::warn);
 }
 
 QCoro::Task<> KLAppStore::finishFaultScan(KLAdapterSession session)
@@ -305,6 +366,47 @@ QCoro::Task<> KLAppStore::finishFaultScan(KLAdapterSession session)
 
 // ---- clear -----------------------------------------------------------------------------------
 
+QCoro::Task<KLAppStore::EngineClear> KLAppStore::clearEngineFaults(KLVagCommands &commands)
+{
+    const KLAnswer obd = co_await commands.request(QString(P::cmdClearObdDtc), 1.6, true);
+    co_await commands.send(QString(P::cmdExtendedSession), 0.9, true);
+    const KLAnswer uds = co_await commands.request(QString(P::cmdClearUdsDtc), 1.8, true);
+    EngineClear engine;
+    engine.cleared = payloadHas(obd.text, 0x44) || payloadHas(uds.text, 0x54);
+    engine.unsure = !engine.cleared && (!obd.prompted || !uds.prompted);
+    co_return engine;
+}
+
+KLModuleScanResult KLAppStore::clearRow(const KLVagModuleSpec &module, const KLVagMultiModuleScanner::ModuleClear &clear,
+                                        const EngineClear &engine, ClearCount &count) const
+{
+    const bool e = module.dest == engineDest && engine.cleared;
+    KLModuleScanResult r = resultFor(module);
+    r.online = clear.online || e;
+    r.proto = clear.online ? Proto::tp20 : e ? Proto::obdUds : Proto::offline;
+    r.clearDetail = clear.detail;
+    if (clear.cleared) {
+        ++count.cleared;
+        if (r.online) {
+            ++count.responding;
+            r.clearOutcome = Outcome::cleared;
+        }
+    } else if (e) {
+        ++count.cleared;
+        ++count.responding;
+        r.clearOutcome = Outcome::cleared;
+        r.clearDetail = QStringLiteral("OBD/UDS 54 OK");
+    } else if (clear.leavesUnread(clear.online) || (module.dest == engineDest && engine.unsure)) {
+        // Its answer came too late to tell: not cleared, and neither failed nor absent.
+        r.incomplete = true;
+        r.clearDetail = QStringLiteral("No answer in time");
+    } else if (clear.online) {
+        ++count.responding;
+        r.clearOutcome = Outcome::failed;
+    }
+    return r;
+}
+
 QCoro::Task<> KLAppStore::clearAllModulesFaults()
 {
     if (!m_connection.isConnected()) {
@@ -313,99 +415,95 @@ QCoro::Task<> KLAppStore::clearAllModulesFaults()
     }
     KLHaptics::heavy();
     const auto guard = m_lifetime.guard();
-    QList<KLModuleScanResult> results;
-    int responding = 0;
-    int clearedCount = 0;
+    FaultRun run;
+    run.modules = m_faults.selectedModules();
+    run.unreadBefore = m_faults.unreadModules();
+    ClearCount count;
     {
         KLAdapterSession session = co_await beginFaultWork(m_faults.clearing());
         if (!guard)
             co_return;
         KLVagCommands commands = commandsOf(session);
-        auto stopped = [&] { return faultWorkStopped(commands); };
+        auto stopped = [&] { return faultWorkStopped(commands, run); };
 
-        bool engineCleared = false;
+        EngineClear engine;
         if (m_faults.isModuleSelected(engineDest)) {
             m_faults.setFaultProgressText(QStringLiteral("Clearing 01 Engine (OBD 04 + UDS 10 03 / 14 FF FF FF)..."));
             const bool heard = co_await Scanner::restoreEngineCanBus(commands);
             if (!guard)
                 co_return;
             if (!heard) {
-                co_await stopFaultWork(commands, FaultWork::clear, FaultStop::adapterSilent, m_faults.selectedModules());
+                co_await stopFaultWork(commands, FaultWork::clear, FaultStop::adapterSilent, run);
                 co_return;
             }
-            const QString obd = co_await commands.send(QString(P::cmdClearObdDtc), 1.6, true);
-            co_await commands.send(QString(P::cmdExtendedSession), 0.9, true);
-            const QString uds = co_await commands.send(QString(P::cmdClearUdsDtc), 1.8, true);
+            engine = co_await clearEngineFaults(commands);
             if (!guard || stopped())
                 co_return;
-            engineCleared = payloadHas(obd, 0x44) || payloadHas(uds, 0x54);
         }
 
-        const QList<KLVagModuleSpec> modules = m_faults.selectedModules();
-        const int n = int(modules.size());
+        const int n = int(run.modules.size());
         for (int i = 0; i < n; ++i) {
-            const KLVagModuleSpec &module = modules[i];
+            const KLVagModuleSpec &module = run.modules[i];
             m_faults.setFaultProgressText(QStringLiteral("Clearing ") + module.displayName() + klFormat("... (%d/%d)", i + 1, n));
             const Scanner::ModuleClear clear = co_await Scanner::clearModule(commands, module);
             if (!guard || stopped())
                 co_return;
-            const bool e = module.dest == engineDest && engineCleared;
+            const bool e = module.dest == engineDest && engine.cleared;
             if (clear.adapterSilent || (!clear.online && !e && clear.timedOut && clear.adapterSlow)) {
                 co_await stopFaultWork(commands, FaultWork::clear,
-                                       clear.adapterSilent ? FaultStop::adapterSilent : FaultStop::tooSlow, modules.mid(i));
+                                       clear.adapterSilent ? FaultStop::adapterSilent : FaultStop::tooSlow, run);
                 co_return;
             }
-
-            KLModuleScanResult r = resultFor(module);
-            r.online = clear.online || e;
-            r.proto = clear.online ? Proto::tp20 : e ? Proto::obdUds : Proto::offline;
-            r.clearDetail = clear.detail;
-            if (clear.cleared) {
-                ++clearedCount;
-                if (r.online) {
-                    ++responding;
-                    r.clearOutcome = Outcome::cleared;
-                }
-            } else if (e) {
-                ++clearedCount;
-                ++responding;
-                r.clearOutcome = Outcome::cleared;
-                r.clearDetail = QStringLiteral("OBD/UDS 54 OK");
-            } else if (clear.online) {
-                ++responding;
-                r.clearOutcome = Outcome::failed;
+            const KLModuleScanResult r = clearRow(module, clear, engine, count);
+            run.results << r;
+            m_faults.setModuleResults(run.results);
+            if (r.clearOutcome == Outcome::cleared) {
+                // What it held is gone: the re-scan lists what it holds now.
+                QList<KLFaultCode> kept = m_faults.faultCodes();
+                kept.removeIf([&](const KLFaultCode &f) { return f.moduleCode == module.code; });
+                m_faults.setFaultCodes(kept);
             }
-            results << r;
-            m_faults.setModuleResults(results);
         }
 
         co_await Scanner::restoreEngineCanBus(commands);
         if (!guard || stopped())
             co_return;
         m_faults.setFaultProgressText(QString());
+        m_faults.setUnreadModules(run.unread());
         // The session ends here: isClearingFaults clears and the adapter is free again.
     }
     if (!guard)
         co_return;
 
-    if (clearedCount == 0) {
+    // A module whose answer came too late counts as one not cleared, and is named.
+    const QStringList late = run.incompleteCodes();
+    const QString lateNote = late.isEmpty() ? QString() : lateText(late) + middleDot;
+    if (count.cleared == 0) {
         KLHaptics::warning();
-        m_faults.setLastFaultScanSummary(klFormat("Clear failed on %d responding module(s)", responding) +
-                                         QStringLiteral(" \u2014 verify ignition ON (engine off)"));
+        m_faults.setLastFaultScanSummary(klFormat("Clear failed on %d responding module(s)", count.responding) +
+                                         QStringLiteral(" \u2014 verify ignition ON (engine off)") +
+                                         (late.isEmpty() ? QString() : middleDot + lateText(late)));
         showToast(QStringLiteral("No Module Confirmed Clear"),
-                  QStringLiteral("Check Raw Debug Log · Ignition ON (engine off) required for some VAG modules"), Tone::warn);
+                  lateNote + QStringLiteral("Check Raw Debug Log · Ignition ON (engine off) required for some VAG modules"),
+                  Tone::warn);
         co_return;
     }
-    KLHaptics::success();
-    showToast(klFormat("Cleared %d/%d Modules", clearedCount, std::max(responding, 1)),
-              QStringLiteral("Re-scanning all modules to verify 0 faults..."), Tone::ok);
+    const QString title = klFormat("Cleared %d/%d Modules", count.cleared, std::max(count.responding + int(late.size()), 1));
+    const QString detail = lateNote + QStringLiteral("Re-scanning all modules to verify 0 faults...");
+    if (late.isEmpty()) {
+        KLHaptics::success();
+        showToast(title, detail, Tone::ok);
+    } else {
+        KLHaptics::warning();
+        showToast(title, detail, Tone::warn);
+    }
     co_await readFaultCodes();
     if (!guard)
         co_return;
 
     // The re-scan's rows carry the clear's outcome of their module.
     QHash<QString, std::pair<Outcome, QString>> outcomes;
-    for (const KLModuleScanResult &r : results)
+    for (const KLModuleScanResult &r : std::as_const(run.results))
         outcomes.insert(r.moduleCode, {r.clearOutcome, r.clearDetail});
     QList<KLModuleScanResult> merged = m_faults.moduleResults();
     for (KLModuleScanResult &r : merged) {

@@ -165,12 +165,13 @@ private slots:
         QTest::addColumn<QString>("refusingUnit"); // a module whose two fault reads are refused, or ""
         QTest::addColumn<QString>("toast");
         QTest::addColumn<H>("haptic");
+        QTest::addColumn<QStringList>("unread"); // what the empty fault list does not cover
         QTest::newRow("all clean") << "" << "All 4 Modules Clean | 0 faults across scanned TP 2.0 + UDS modules"
-                                   << H::success;
+                                   << H::success << QStringList{};
         QTest::newRow("a TP 2.0 unit without fault answer") << "19" << "Fault Read Incomplete | 19 gave no fault answer"
-                                                             << H::warning;
+                                                             << H::warning << QStringList{"19 Gateway"};
         QTest::newRow("a UDS unit without fault answer") << "17" << "Fault Read Incomplete | 17 gave no fault answer"
-                                                          << H::warning;
+                                                          << H::warning << QStringList{"17 Cluster"};
     }
     void cleanAndIncompleteScans()
     {
@@ -193,6 +194,7 @@ private slots:
         QCOMPARE(f.toasts, QStringList{toast});
         QFETCH(H, haptic);
         QCOMPARE(f.haptics->fired, (QList<H>{H::detent, haptic}));
+        QTEST(faults->unreadModules(), "unread");
         verifyEngineSetUp();
     }
 
@@ -226,6 +228,8 @@ private slots:
         QVERIFY(faults->lastFaultScanSummary().startsWith(QStringLiteral("0/8 modules online · 0 fault(s) (")));
         QCOMPARE(f.toasts, QStringList{"No Module Answered | 0/8 modules online · Check ignition ON and the Raw Debug Log"});
         QCOMPARE(f.toastTone(), Tone::warn);
+        // Nothing was read: the empty fault list is no clean car.
+        QCOMPARE(faults->unreadModules().size(), 8);
         QCOMPARE(f.haptics->fired, (QList<H>{H::detent, H::warning}));
         verifyEngineSetUp();
     }

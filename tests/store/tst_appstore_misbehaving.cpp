@@ -204,7 +204,11 @@ private slots:
             QCOMPARE(faultRows(), engine);
             QCOMPARE(moduleRows(), QStringList{"01 UDS"});
             QCOMPARE(f.toastTitle(), QStringLiteral("Adapter Too Slow"));
-            QVERIFY(store->faults()->lastFaultScanSummary().endsWith(QStringLiteral("not reached: 03 · 08 · 17")));
+            // Its TP 2.0 channel did not open in time: its own records there were never read.
+            QVERIFY(store->faults()->moduleResults().first().incomplete);
+            QVERIFY(store->faults()->lastFaultScanSummary().endsWith(
+                QStringLiteral("01 answered too late · not reached: 03 · 08 · 17")));
+            QCOMPARE(store->faults()->unreadModules(), (QStringList{"01 Engine", "03 ABS", "08 Climate", "17 Cluster"}));
         } else {
             for (const QString &row : faultRows())
                 QVERIFY2(quietFaults.contains(row), qPrintable(row));
@@ -221,6 +225,74 @@ private slots:
         QVERIFY(f.nextRound());
         QCOMPARE(f.live().rpm(), 900.0);
         store->stopLivePolling();
+    }
+
+    // A clear whose answer for a module comes too late tells it apart: that module is not read,
+    // never offline or failed, the toast counts it as not cleared and names it, and a module the
+    // clear did clear stops listing its old faults (the re-scan lists what it holds now). What the
+    // re-scan cannot read either stays named, so its empty list is no clean car.
+    void clearUnderLateAnswers_data()
+    {
+        QTest::addColumn<Misbehaviour>("how");
+        QTest::addColumn<QList<int>>("modules");
+        QTest::addColumn<QStringList>("clearRows"); // when the clear ends
+        QTest::addColumn<QStringList>("clearFaults");
+        QTest::addColumn<QString>("clearToast");
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<QStringList>("unread");
+        QTest::newRow("ABS's channel set-up late") << Misbehaviour::lateAnswers << QList<int>{0x03, 0x08, 0x17}
+            << QStringList{"03 OFFLINE incomplete", "08 OFFLINE", "17 TP 2.0 Cleared"}
+            << QStringList{"03 00283 TP 2.0"}
+            << "Cleared 1/2 Modules | 03 answered too late · Re-scanning all modules to verify 0 faults..."
+            << "Fault Read Incomplete | 03 answered too late" << QStringList{"03 ABS"};
+        QTest::newRow("every answer 650 ms late") << Misbehaviour::latency650 << QList<int>{0x01, 0x03}
+            << QStringList{"01 TP 2.0 Cleared", "03 OFFLINE incomplete"}
+            << QStringList{"03 00283 TP 2.0"}
+            << "Cleared 1/2 Modules | 03 answered too late · Re-scanning all modules to verify 0 faults..."
+            << "Adapter Too Slow | Answers came after their deadlines · Move closer or use a faster adapter, then try again"
+            << QStringList{"01 Engine", "03 ABS"};
+    }
+    void clearUnderLateAnswers()
+    {
+        QFETCH(Misbehaviour, how);
+        QFETCH(QList<int>, modules);
+        klSimBuildDefaultCar(*sim);
+        f.ecu().rpm = 0; // ABS clears only with the engine stopped
+        QVERIFY(f.connectAndSetUp());
+        for (const KLVagModuleSpec &m : KLVagModuleSpec::coreModules())
+            if (!modules.contains(m.dest))
+                store->toggleModuleSelection(m.dest);
+        run(store->readFaultCodes());
+        QVERIFY(faultRows().contains(QStringLiteral("03 00283 TP 2.0")));
+        if (how == Misbehaviour::latency650)
+            sim->latencyMs = 650;
+        else
+            makeLate(*sim, QStringLiteral("03C00010000301"), 1500);
+
+        QStringList clearRows, clearFaults;
+        connect(store->faults(), &KLFaultsFeature::isClearingFaultsChanged, this, [&] {
+            if (store->faults()->isClearingFaults())
+                return;
+            for (const KLModuleScanResult &r : store->faults()->moduleResults())
+                clearRows << r.moduleCode + QLatin1Char(' ') + r.protoText() + (r.incomplete ? QStringLiteral(" incomplete") : QString()) +
+                                 (r.clearOutcomeText().isEmpty() ? QString() : QLatin1Char(' ') + r.clearOutcomeText());
+            clearFaults = faultRows();
+        });
+        f.toasts.clear();
+        f.haptics->fired.clear();
+        QVERIFY(kltest::finish(store->clearAllModulesFaults(), slowScanTimeoutMs * 2));
+        QTEST(clearRows, "clearRows");
+        QTEST(clearFaults, "clearFaults");
+        QFETCH(QString, clearToast);
+        QCOMPARE(f.toasts.value(0), clearToast);
+        // Not every module cleared: no success haptic before the re-scan.
+        QCOMPARE(f.haptics->fired.mid(0, 2), (QList<KLHapticKind>{KLHapticKind::heavy, KLHapticKind::warning}));
+        QFETCH(QString, verdict);
+        QCOMPARE(f.toasts.last(), verdict);
+        QVERIFY(faultRows().isEmpty());
+        QTEST(store->faults()->unreadModules(), "unread");
+        for (const KLModuleScanResult &r : store->faults()->moduleResults())
+            QVERIFY2(r.online || r.incomplete || r.moduleCode == QLatin1String("08"), qPrintable(r.moduleCode));
     }
 
     // A TP 2.0 module whose channel set-up is answered after its deadline, and whose UDS reads
