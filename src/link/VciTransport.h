@@ -126,7 +126,9 @@ signals:
     void devicesUpdated(const QList<KLDiscoveredDevice> &devices);
     void bluetoothStateChanged(const QString &stateText, bool isPoweredOn);
     // An established link ended: dropped by the far side or the platform, or the user's disconnect.
-    void disconnected(const QString &reason);
+    // `linkGeneration` is the ended link's (what linkGeneration() gave while it lasted), so that a
+    // listener that hears of the end late can tell it from the end of a newer link.
+    void disconnected(const QString &reason, quint64 linkGeneration);
     // One console line: "SYS" for link events, "TX" / "RX" for logged exchanges.
     void logged(const QString &direction, const QString &text);
     // Something the adapter sent that no exchange took (its own message, a late answer, an answer
