@@ -196,7 +196,8 @@ private:
     // core
     void wireTransportCallbacks();
     void startStartupWork();
-    void handleDisconnect(const QString &reason);
+    // endedLink: the generation of the link whose end the transport reports.
+    void handleDisconnect(const QString &reason, quint64 endedLink);
     void handleLog(const QString &direction, const QString &text);
     void handleSetAside(const QString &text, const QString &command, bool late, bool commandLogged);
     QString timeText() const;
@@ -328,6 +329,9 @@ private:
     // Numbers the connect attempts: a set-up whose link ended leaves the connection fields to a
     // newer attempt.
     quint64 m_connectAttempt = 0;
+    // The transport's link generation when the newest connect was asked. The report of a link
+    // that had ended by then comes late, and that connect owns the connection fields.
+    quint64 m_linkAtConnect = 0;
     std::optional<quint64> m_rpmExpiryTimer;
     QNetworkAccessManager *m_ownNetwork = nullptr; // made on the first check when none was given
 };

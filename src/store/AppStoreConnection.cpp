@@ -51,6 +51,7 @@ void KLAppStore::connectBle(const KLDiscoveredDevice &device)
     if (m_connection.isConnecting())
         return;
     KLHaptics::detent();
+    m_linkAtConnect = m_transport->linkGeneration();
     m_connection.setIsConnecting(true);
     m_connection.setIsScanningBle(false); // connecting ends the scan
     completeConnect(m_transport->connectBle(device.id), KLTransportKind::ble, QStringLiteral("BLE Connect Failed"));
@@ -69,6 +70,7 @@ void KLAppStore::connectWifi()
         return;
     }
     KLHaptics::detent();
+    m_linkAtConnect = m_transport->linkGeneration();
     m_connection.setIsConnecting(true);
     completeConnect(m_transport->connectWifi(host, port), KLTransportKind::wifi, QStringLiteral("Wi-Fi Connect Failed"));
 }

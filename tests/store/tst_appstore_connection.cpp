@@ -367,6 +367,32 @@ private slots:
         QCOMPARE(store->connection()->adapterBanner(), QStringLiteral("ELM327 v1.5")); // identity stays on screen
     }
 
+    // The report of a link the user ended comes after the tap, as a queued call: it must not end
+    // the connect the user asked for since.
+    void disconnectThenLinkAtOnce()
+    {
+        connectAndSetUp();
+        f.toasts.clear();
+        sim->clearLog();
+        QList<bool> connectingEnded; // isConnected each time isConnecting turned false
+        connect(store->connection(), &KLConnectionFeature::isConnectingChanged, this, [&] {
+            if (!store->connection()->isConnecting())
+                connectingEnded << store->connection()->isConnected();
+        });
+
+        store->disconnectAdapter();
+        store->connectWifi();
+        QTRY_VERIFY_WITH_TIMEOUT(f.toasts.contains(QStringLiteral("Adapter Disconnected | Disconnected by user")),
+                                 kltest::operationTimeoutMs);
+        QVERIFY(store->connection()->isConnecting());
+        store->connectWifi(); // still connecting: nothing happens
+        QTRY_VERIFY_WITH_TIMEOUT(toastTitle().startsWith(QStringLiteral("ECU Online")), kltest::setUpTimeoutMs);
+        QCOMPARE(connectingEnded, QList<bool>{true}); // only when the new link was published
+        QCOMPARE(sim->commands().count(QStringLiteral("ATZ")), 1);
+        QCOMPARE(f.toasts.size(), 2);
+        QVERIFY(store->connection()->isConnected());
+    }
+
     // A clone that puts NUL bytes before its lines still gives the whole identity and the map.
     void nulBytesBeforeEveryLine()
     {
