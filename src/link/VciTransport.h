@@ -99,6 +99,8 @@ public:
 
     // The user's disconnect: reports "Disconnected by user" when a link existed.
     void disconnect();
+    // What a connect that a disconnect undid before it linked gives.
+    static KLConnectResult cancelledConnect(KLTransportKind kind);
 
     // Puts a freshly linked adapter into the mode the application speaks (see AdapterInit.cpp).
     QCoro::Task<KLAdapterInitResult> runAdapterInitSequence();
@@ -235,7 +237,6 @@ private:
     void startBleConnect(const std::shared_ptr<Connect> &attempt, const QUuid &deviceId);
     void failConnect(int code, const QString &text);
     void completeConnect(KLConnectResult result);
-    static KLConnectResult cancelledConnect(KLTransportKind kind);
 
     void onBleState(KLBleCentral::State state);
     void onAdvertisement(const KLBleAdvert &advert);

@@ -241,7 +241,16 @@ private:
     QNetworkAccessManager *network();
 
     // connection
-    QCoro::Task<> completeConnect(QCoro::Task<KLConnectResult> connecting, KLTransportKind kind, QString failureTitle);
+    // Link: ends the link there is as Disconnect does, then starts `connect`; failureTitle heads the
+    // toast of a failed connect.
+    void beginConnect(KLTransportKind kind, QString failureTitle,
+                      std::function<QCoro::Task<KLConnectResult>()> connect);
+    // attempt: the connect's number (m_connectAttempt when it was asked).
+    QCoro::Task<> completeConnect(QCoro::Task<KLConnectResult> connecting, KLTransportKind kind, QString failureTitle,
+                                  quint64 attempt);
+    void connectFailed(const QString &title, const KLConnectResult &result);
+    // The user's end of the link (Disconnect, or Link on a live link), without a haptic.
+    void endLink();
     // attempt: the connect's number (m_connectAttempt when it began).
     QCoro::Task<> finishConnectionSetup(KLTransportKind kind, QString name, quint64 attempt);
     // The set-up's work once it owns the adapter; false when the link or the store ended first.
@@ -332,6 +341,8 @@ private:
     // The transport's link generation when the newest connect was asked. The report of a link
     // that had ended by then comes late, and that connect owns the connection fields.
     quint64 m_linkAtConnect = 0;
+    // Counts the user's disconnects: one asked while a connect waits to start undoes it.
+    quint64 m_disconnectsAsked = 0;
     std::optional<quint64> m_rpmExpiryTimer;
     QNetworkAccessManager *m_ownNetwork = nullptr; // made on the first check when none was given
 };

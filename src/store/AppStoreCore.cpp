@@ -165,9 +165,10 @@ void KLAppStore::startStartupWork()
 
 void KLAppStore::handleDisconnect(const QString &reason, quint64 endedLink)
 {
-    // A link that had ended before the newest connect was asked (Disconnect, then Link at once):
-    // that connect's state is not this report's to end, and the store stopped the link's polling
-    // when it showed it ended. The report still tells the user.
+    // A link that had ended before the newest connect was asked (the user's Link or Disconnect
+    // ended it, or it dropped just before the tap): that connect's state is not this report's to
+    // end, and the store stopped the link's polling when it showed it ended. The report still
+    // tells the user.
     if (endedLink >= m_linkAtConnect) {
         stopLivePolling();
         m_connection.markLinkEnded();
