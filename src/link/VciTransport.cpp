@@ -743,6 +743,7 @@ void KLVciTransport::disconnect()
 void KLVciTransport::disconnectInternal(bool notify, const QString &reason)
 {
     const KLTransportKind old = m_transportKind;
+    const quint64 ended = m_linkGeneration;
     m_transportKind = KLTransportKind::none;
     m_connectedDeviceName.clear();
     m_adapterBanner.clear();
@@ -753,7 +754,7 @@ void KLVciTransport::disconnectInternal(bool notify, const QString &reason)
 
     if (notify && old != KLTransportKind::none) {
         log(QStringLiteral("SYS"), reason);
-        emit disconnected(reason);
+        emit disconnected(reason, ended);
     }
     // Wake whoever waits on the link that just ended.
     if (m_exchange)

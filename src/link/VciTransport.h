@@ -101,6 +101,8 @@ public:
 
     // The user's disconnect: reports "Disconnected by user" when a link existed.
     void disconnect();
+    // What a connect that a disconnect undid before it linked gives.
+    static KLConnectResult cancelledConnect(KLTransportKind kind);
 
     // Puts a freshly linked adapter into the mode the application speaks (see AdapterInit.cpp).
     QCoro::Task<KLAdapterInitResult> runAdapterInitSequence();
@@ -132,7 +134,9 @@ signals:
     void devicesUpdated(const QList<KLDiscoveredDevice> &devices);
     void bluetoothStateChanged(const QString &stateText, bool isPoweredOn);
     // An established link ended: dropped by the far side or the platform, or the user's disconnect.
-    void disconnected(const QString &reason);
+    // `linkGeneration` is the ended link's (what linkGeneration() gave while it lasted), so that a
+    // listener that hears of the end late can tell it from the end of a newer link.
+    void disconnected(const QString &reason, quint64 linkGeneration);
     // One console line: "SYS" for link events, "TX" / "RX" for logged exchanges.
     void logged(const QString &direction, const QString &text);
     // Something the adapter sent that no exchange took (its own message, a late answer, an answer
@@ -245,7 +249,6 @@ private:
     void startBleConnect(const std::shared_ptr<Connect> &attempt, const QUuid &deviceId);
     void failConnect(int code, const QString &text);
     void completeConnect(KLConnectResult result);
-    static KLConnectResult cancelledConnect(KLTransportKind kind);
 
     void onBleState(KLBleCentral::State state);
     void onAdvertisement(const KLBleAdvert &advert);

@@ -196,7 +196,8 @@ private:
     // core
     void wireTransportCallbacks();
     void startStartupWork();
-    void handleDisconnect(const QString &reason);
+    // endedLink: the generation of the link whose end the transport reports.
+    void handleDisconnect(const QString &reason, quint64 endedLink);
     void handleLog(const QString &direction, const QString &text);
     void handleSetAside(const QString &text, const QString &command, bool late, bool commandLogged);
     QString timeText() const;
@@ -240,7 +241,16 @@ private:
     QNetworkAccessManager *network();
 
     // connection
-    QCoro::Task<> completeConnect(QCoro::Task<KLConnectResult> connecting, KLTransportKind kind, QString failureTitle);
+    // Link: ends the link there is as Disconnect does, then starts `connect`; failureTitle heads the
+    // toast of a failed connect.
+    void beginConnect(KLTransportKind kind, QString failureTitle,
+                      std::function<QCoro::Task<KLConnectResult>()> connect);
+    // attempt: the connect's number (m_connectAttempt when it was asked).
+    QCoro::Task<> completeConnect(QCoro::Task<KLConnectResult> connecting, KLTransportKind kind, QString failureTitle,
+                                  quint64 attempt);
+    void connectFailed(const QString &title, const KLConnectResult &result);
+    // The user's end of the link (Disconnect, or Link on a live link), without a haptic.
+    void endLink();
     // attempt: the connect's number (m_connectAttempt when it began).
     QCoro::Task<> finishConnectionSetup(KLTransportKind kind, QString name, quint64 attempt);
     // The set-up's work once it owns the adapter; false when the link or the store ended first.
@@ -353,6 +363,11 @@ private:
     // Numbers the connect attempts: a set-up whose link ended leaves the connection fields to a
     // newer attempt.
     quint64 m_connectAttempt = 0;
+    // The transport's link generation when the newest connect was asked. The report of a link
+    // that had ended by then comes late, and that connect owns the connection fields.
+    quint64 m_linkAtConnect = 0;
+    // Counts the user's disconnects: one asked while a connect waits to start undoes it.
+    quint64 m_disconnectsAsked = 0;
     std::optional<quint64> m_rpmExpiryTimer;
     QNetworkAccessManager *m_ownNetwork = nullptr; // made on the first check when none was given
 };

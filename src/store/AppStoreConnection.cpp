@@ -51,9 +51,10 @@ void KLAppStore::connectBle(const KLDiscoveredDevice &device)
     if (m_connection.isConnecting())
         return;
     KLHaptics::detent();
-    m_connection.setIsConnecting(true);
     m_connection.setIsScanningBle(false); // connecting ends the scan
-    completeConnect(m_transport->connectBle(device.id), KLTransportKind::ble, QStringLiteral("BLE Connect Failed"));
+    const QUuid id = device.id;
+    beginConnect(KLTransportKind::ble, QStringLiteral("BLE Connect Failed"),
+                 [this, id] { return m_transport->connectBle(id); });
 }
 
 void KLAppStore::connectWifi()
@@ -69,22 +70,57 @@ void KLAppStore::connectWifi()
         return;
     }
     KLHaptics::detent();
+    beginConnect(KLTransportKind::wifi, QStringLiteral("Wi-Fi Connect Failed"),
+                 [this, host, port] { return m_transport->connectWifi(host, port); });
+}
+
+void KLAppStore::beginConnect(KLTransportKind kind, QString failureTitle,
+                              std::function<QCoro::Task<KLConnectResult>()> connect)
+{
+    // A live link, or one whose set-up still runs, ends as Disconnect ends it (the haptic was
+    // Link's): the screens show it ended from the tap on, so an operation asked before the new
+    // link is set up is refused rather than sent to an adapter not yet initialised.
+    const bool linked = m_connection.isConnected() || m_transport->isConnected();
+    if (linked)
+        endLink();
+    m_linkAtConnect = m_transport->linkGeneration();
+    const quint64 attempt = ++m_connectAttempt;
     m_connection.setIsConnecting(true);
-    completeConnect(m_transport->connectWifi(host, port), KLTransportKind::wifi, QStringLiteral("Wi-Fi Connect Failed"));
+    if (!linked) {
+        completeConnect(connect(), kind, std::move(failureTitle), attempt);
+        return;
+    }
+    // The ended link's report is queued already: its intake, toast included, comes before
+    // anything of the new connect, which may fail at once. A Disconnect meanwhile undoes the
+    // connect, as it undoes one still waiting in the transport.
+    const quint64 disconnects = m_disconnectsAsked;
+    QMetaObject::invokeMethod(
+        this,
+        [this, kind, title = std::move(failureTitle), connect = std::move(connect), disconnects, attempt] {
+            if (disconnects != m_disconnectsAsked)
+                connectFailed(title, KLVciTransport::cancelledConnect(kind));
+            else
+                completeConnect(connect(), kind, title, attempt);
+        },
+        Qt::QueuedConnection);
+}
+
+void KLAppStore::connectFailed(const QString &title, const KLConnectResult &result)
+{
+    m_connection.setIsConnecting(false);
+    KLHaptics::error();
+    showToast(title, result.error->description, KLToastMessage::Tone::warn);
 }
 
 QCoro::Task<> KLAppStore::completeConnect(QCoro::Task<KLConnectResult> connecting, KLTransportKind kind,
-                                          QString failureTitle)
+                                          QString failureTitle, quint64 attempt)
 {
     const auto guard = m_lifetime.guard();
-    const quint64 attempt = ++m_connectAttempt;
     const KLConnectResult result = co_await std::move(connecting);
     if (!guard)
         co_return;
     if (!result.ok()) {
-        m_connection.setIsConnecting(false);
-        KLHaptics::error();
-        showToast(failureTitle, result.error->description, KLToastMessage::Tone::warn);
+        connectFailed(failureTitle, result);
         co_return;
     }
     m_connection.forgetIdentity();
@@ -197,7 +233,14 @@ QCoro::Task<bool> KLAppStore::setUpAdapter(KLAdapterSession &session, KLTranspor
 void KLAppStore::disconnectAdapter()
 {
     KLHaptics::tap();
+    ++m_disconnectsAsked;
+    endLink();
+}
+
+void KLAppStore::endLink()
+{
     stopLivePolling();
+    // Reports "Disconnected by user" when there was a link; the intake then shows it.
     m_transport->disconnect();
     m_connection.markLinkEnded();
 }

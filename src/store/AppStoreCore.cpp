@@ -163,11 +163,17 @@ void KLAppStore::startStartupWork()
     checkForUpdatesAfterStartup();
 }
 
-void KLAppStore::handleDisconnect(const QString &reason)
+void KLAppStore::handleDisconnect(const QString &reason, quint64 endedLink)
 {
-    stopLivePolling();
-    m_connection.markLinkEnded();
-    m_connection.setIsConnecting(false);
+    // A link that had ended before the newest connect was asked (the user's Link or Disconnect
+    // ended it, or it dropped just before the tap): that connect's state is not this report's to
+    // end, and the store stopped the link's polling when it showed it ended. The report still
+    // tells the user.
+    if (endedLink >= m_linkAtConnect) {
+        stopLivePolling();
+        m_connection.markLinkEnded();
+        m_connection.setIsConnecting(false);
+    }
     m_live.forgetReadings();
     showToast(QStringLiteral("Adapter Disconnected"), reason, KLToastMessage::Tone::warn);
 }

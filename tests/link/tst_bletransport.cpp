@@ -61,6 +61,7 @@ class TestBleTransport : public QObject
     std::unique_ptr<KLVciTransport> transport;
     QList<LogLine> log;
     QStringList disconnects;
+    QList<quint64> endedLinks; // the link generation each disconnect report names
     QList<QList<KLDiscoveredDevice>> deviceLists;
 
     QUuid seen(const Peripheral &p)
@@ -102,9 +103,13 @@ private slots:
         transport = std::make_unique<KLVciTransport>(std::move(fake));
         log.clear();
         disconnects.clear();
+        endedLinks.clear();
         deviceLists.clear();
         connect(transport.get(), &KLVciTransport::logged, this, [this](const QString &d, const QString &t) { log.append({d, t}); });
-        connect(transport.get(), &KLVciTransport::disconnected, this, [this](const QString &reason) { disconnects.append(reason); });
+        connect(transport.get(), &KLVciTransport::disconnected, this, [this](const QString &reason, quint64 link) {
+            disconnects.append(reason);
+            endedLinks.append(link);
+        });
         connect(transport.get(), &KLVciTransport::devicesUpdated, this, [this](const QList<KLDiscoveredDevice> &list) { deviceLists.append(list); });
     }
     void cleanup()
@@ -397,11 +402,13 @@ private slots:
         connectLink(id);
         if (QTest::currentTestFailed())
             return;
+        const quint64 link = transport->linkGeneration();
         QTimer::singleShot(50, central, [this, id, error] { central->drop(id, error); });
         // A 60 s exchange that is not woken would outlast the 5 s run limit.
         QCOMPARE(kltest::run(transport->sendCommand(QStringLiteral("010C"), 60.0, false), 5000).value_or("<hung>"),
                  QString());
         QCOMPARE(disconnects, QStringList{reason});
+        QCOMPARE(endedLinks, QList<quint64>{link});
         QVERIFY(log.contains(LogLine{"SYS", reason}));
         QVERIFY(!transport->isConnected());
         QCOMPARE(transport->transportKind(), KLTransportKind::none);

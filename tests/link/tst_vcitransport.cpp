@@ -26,6 +26,7 @@ class TestVciTransport : public QObject
     std::unique_ptr<KLVciTransport> transport;
     QList<LogLine> log;
     QStringList disconnects;
+    QList<quint64> endedLinks; // the link generation each disconnect report names
 
     void connectToSim()
     {
@@ -51,13 +52,17 @@ private slots:
         transport = std::make_unique<KLVciTransport>(std::make_unique<KLFakeBleCentral>());
         log.clear();
         disconnects.clear();
+        endedLinks.clear();
         connect(transport.get(), &KLVciTransport::logged, this, [this](const QString &d, const QString &t) { log.append({d, t}); });
         // What is set aside, as the console's first line for it reads.
         connect(transport.get(), &KLVciTransport::setAside, this, [this](const QString &text, const QString &command, bool late, bool) {
             log.append({"SYS", (late ? QStringLiteral("Set aside (late answer to %1): %2") : QStringLiteral("Set aside (no answer to %1): %2"))
                                    .arg(command, text)});
         });
-        connect(transport.get(), &KLVciTransport::disconnected, this, [this](const QString &reason) { disconnects.append(reason); });
+        connect(transport.get(), &KLVciTransport::disconnected, this, [this](const QString &reason, quint64 link) {
+            disconnects.append(reason);
+            endedLinks.append(link);
+        });
     }
     void cleanup()
     {
@@ -402,6 +407,7 @@ private slots:
     void userDisconnectWakesPendingExchange()
     {
         connectToSim();
+        const quint64 link = transport->linkGeneration();
         KLSimReply late = KLSimReply::fixed(QStringLiteral("41 0C 1A F8"));
         late.delayMs = 60000;
         sim->script(QStringLiteral("010C"), late);
@@ -411,6 +417,8 @@ private slots:
         QVERIFY(answer.has_value());
         QCOMPARE(*answer, QString()); // the echo is all it had
         QCOMPARE(disconnects, QStringList{QStringLiteral("Disconnected by user")});
+        QCOMPARE(endedLinks, QList<quint64>{link});
+        QVERIFY(transport->linkGeneration() != link);
         QVERIFY(log.contains(LogLine{"SYS", "Disconnected by user"}));
         QVERIFY(!transport->isConnected());
         QCOMPARE(send(QStringLiteral("ATRV")), QString());
@@ -451,8 +459,10 @@ private slots:
     void adapterClosingItsSideIsReportedOnce()
     {
         connectToSim();
+        const quint64 link = transport->linkGeneration();
         sim->dropClients();
         QTRY_COMPARE(disconnects, QStringList{QStringLiteral("Wi-Fi adapter disconnected")});
+        QCOMPARE(endedLinks, QList<quint64>{link});
         QVERIFY(log.contains(LogLine{"SYS", "Wi-Fi adapter disconnected"}));
         QVERIFY(!transport->isConnected());
         kltest::spin(50);

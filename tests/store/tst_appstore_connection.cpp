@@ -242,14 +242,21 @@ private slots:
         QCOMPARE(int(KLAppStore::wifiPortFromText(text)), port);
     }
 
+    // Refused before anything changes: the live link stays.
     void blankHostIsRefused()
     {
+        connectAndSetUp();
+        haptics->fired.clear();
         store->connection()->setWifiHost(QStringLiteral("  \t "));
         store->connectWifi();
         QCOMPARE(toastTitle(), QStringLiteral("Invalid IP"));
         QCOMPARE(store->activeToast()->detail(), QStringLiteral("Enter Wi-Fi adapter IP (default %1)").arg(KLConnectionFeature::defaultWifiHost));
         QVERIFY(!store->connection()->isConnecting());
         QVERIFY(haptics->fired.isEmpty());
+        kltest::spin(50); // a disconnect report would have come by now
+        QCOMPARE(toastTitle(), QStringLiteral("Invalid IP"));
+        QVERIFY(store->connection()->isConnected());
+        QVERIFY(store->transport().isConnected());
     }
 
     void refusedConnectShowsTheError()
@@ -365,6 +372,93 @@ private slots:
         QCOMPARE(store->activeToast()->detail(), QStringLiteral("Disconnected by user"));
         QCOMPARE(haptics->fired, QList<KLHapticKind>{KLHapticKind::tap});
         QCOMPARE(store->connection()->adapterBanner(), QStringLiteral("ELM327 v1.5")); // identity stays on screen
+    }
+
+    // Link on a live link ends it as Disconnect does, then connects: a connect that fails leaves
+    // nothing shown as linked or verified, so no later operation trusts the ended link.
+    void linkOnALiveLinkEndsItFirst_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("failure"); // the connect's toast, from its start
+        QTest::newRow("Wi-Fi, refused") << "Wi-Fi" << "Wi-Fi Connect Failed | ";
+        // Fails at once, inside the tap.
+        QTest::newRow("BLE, gone from the scan") << "BLE" << "BLE Connect Failed | Device no longer in scan list — tap Scan again";
+    }
+    void linkOnALiveLinkEndsItFirst()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, failure);
+        sim->engine().rpm = 0;
+        connectAndSetUp();
+        QVERIFY(store->map()->isRpmConfirmedZero());
+        f.toasts.clear();
+        haptics->fired.clear();
+        sim->acceptConnections(false);
+
+        if (link == QLatin1String("BLE")) {
+            KLDiscoveredDevice ghost;
+            ghost.id = QUuid::createUuid();
+            store->connectBle(ghost);
+        } else {
+            store->connectWifi();
+        }
+        QVERIFY(!store->connection()->isConnected()); // at the tap
+        QTRY_VERIFY_WITH_TIMEOUT(!store->connection()->isConnecting(), kltest::operationTimeoutMs);
+        QCOMPARE(f.toasts.size(), 2);
+        QCOMPARE(f.toasts.first(), QStringLiteral("Adapter Disconnected | Disconnected by user"));
+        QVERIFY2(f.toasts.last().startsWith(failure), qPrintable(f.toasts.last()));
+        QVERIFY(!store->connection()->isConnected());
+        QCOMPARE(store->connection()->connectedKind(), KLTransportKind::none);
+        QVERIFY(!store->connection()->canBusVerified());
+        QVERIFY(!store->map()->isRpmConfirmedZero());
+        QCOMPARE(store->live()->rpm(), 0.0);
+        QVERIFY(!store->live()->lastValidRpmTime().isValid());
+        // One tap, one haptic: Link's own, then its failure.
+        QCOMPARE(haptics->fired, (QList<KLHapticKind>{KLHapticKind::detent, KLHapticKind::error}));
+    }
+
+    // The report of a link the user ended comes after the tap, as a queued call: it must not end
+    // the connect the user asked for since.
+    void disconnectThenLinkAtOnce()
+    {
+        connectAndSetUp();
+        f.toasts.clear();
+        sim->clearLog();
+        QList<bool> connectingEnded; // isConnected each time isConnecting turned false
+        connect(store->connection(), &KLConnectionFeature::isConnectingChanged, this, [&] {
+            if (!store->connection()->isConnecting())
+                connectingEnded << store->connection()->isConnected();
+        });
+
+        store->disconnectAdapter();
+        store->connectWifi();
+        QTRY_VERIFY_WITH_TIMEOUT(f.toasts.contains(QStringLiteral("Adapter Disconnected | Disconnected by user")),
+                                 kltest::operationTimeoutMs);
+        QVERIFY(store->connection()->isConnecting());
+        store->connectWifi(); // still connecting: nothing happens
+        QTRY_VERIFY_WITH_TIMEOUT(toastTitle().startsWith(QStringLiteral("ECU Online")), kltest::setUpTimeoutMs);
+        QCOMPARE(connectingEnded, QList<bool>{true}); // only when the new link was published
+        QCOMPARE(sim->commands().count(QStringLiteral("ATZ")), 1);
+        QCOMPARE(f.toasts.size(), 2);
+        QVERIFY(store->connection()->isConnected());
+    }
+
+    // A Disconnect right after Link on a live link undoes the new connect, as it undoes any
+    // connect that has not linked yet.
+    void disconnectRightAfterLinkUndoesIt()
+    {
+        connectAndSetUp();
+        f.toasts.clear();
+        sim->clearLog();
+        store->connectWifi();
+        store->disconnectAdapter();
+        QTRY_VERIFY_WITH_TIMEOUT(!store->connection()->isConnecting(), kltest::operationTimeoutMs);
+        kltest::spin(100); // a connect that went on would have reached the adapter by now
+        QCOMPARE(f.toasts, (QStringList{QStringLiteral("Adapter Disconnected | Disconnected by user"),
+                                        QStringLiteral("Wi-Fi Connect Failed | Connection cancelled")}));
+        QVERIFY(!store->connection()->isConnected());
+        QVERIFY(!store->transport().isConnected());
+        QVERIFY(sim->commands().isEmpty());
     }
 
     // A clone that puts NUL bytes before its lines still gives the whole identity and the map.

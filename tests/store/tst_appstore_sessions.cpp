@@ -394,6 +394,54 @@ private slots:
             QVERIFY2(e.text != QLatin1String("22FD01"), qPrintable(e.text));
     }
 
+    // Link on a live link ends it at the tap, so an operation tapped before the new link is set up
+    // is refused as with no link: the new adapter hears its initialisation first, and only that.
+    void operationsTappedRightAfterLinkOnALiveLink_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("refusal"); // empty: it ends without a word
+        const QString offline = QStringLiteral("Adapter Offline | Connect vLinker MC+ or ELM327 first");
+        QTest::newRow("Read") << "read map" << "Not Connected | Connect vLinker MC+ or ELM327 first";
+        QTest::newRow("MAP 3") << "select map 3" << "Adapter Offline | Connect vLinker MC+ / ELM327 in Connect tab";
+        QTest::newRow("zero-rpm probe") << "zero-rpm probe" << "";
+        QTest::newRow("fault scan") << "fault scan" << offline;
+        QTest::newRow("clear") << "clear faults" << offline;
+        QTest::newRow("Dadu") << "Dadu" << "Adapter Offline | Connect your Vgate vLinker MC+ or ELM327 first";
+    }
+    void operationsTappedRightAfterLinkOnALiveLink()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, refusal);
+        KLStoreFixture f;
+        QVERIFY(f.start());
+        f.ecu().rpm = 0; // as for the reference set-up
+        QVERIFY(f.connectAndSetUp());
+
+        f.store->connectWifi();
+        std::optional<QCoro::Task<>> task;
+        if (operation == QLatin1String("fault scan"))
+            task = f.store->readFaultCodes();
+        else if (operation == QLatin1String("clear faults"))
+            task = f.store->clearAllModulesFaults();
+        else if (operation == QLatin1String("Dadu"))
+            f.store->startLivePolling();
+        else
+            task = start(f, operation);
+        QVERIFY(!task || kltest::finish(std::move(*task)));
+        QVERIFY(kltest::waitUntil([&] { return f.toastTitle().startsWith(QLatin1String("ECU Online")); },
+                                  kltest::setUpTimeoutMs));
+        kltest::spin(300); // an operation that went on would have sent its first commands by now
+
+        QCOMPARE(f.sim->commands(), referenceSetUp);
+        QStringList toasts{QStringLiteral("Adapter Disconnected | Disconnected by user"),
+                           QStringLiteral("ECU Online · 0x7E0/0x7E8 | ELM327 v1.5 · 12.6V")};
+        if (!refusal.isEmpty())
+            toasts.prepend(refusal);
+        QCOMPARE(f.toasts, toasts);
+        QVERIFY(f.connection().isConnected());
+        QVERIFY(!f.live().isLivePolling());
+    }
+
     // A scan that the store's end wakes in an exchange, or in its clean-up, finishes without a
     // word: the store announces nothing while it is destroyed.
     void storeDestroyedDuringAScanAnnouncesNothing_data()

@@ -1,4 +1,5 @@
 #pragma once
+#include "link/VciTransport.h"
 #include "store/AppStore.h"
 #include "store/ConnectionFeature.h"
 #include "store/DragFeature.h"
@@ -121,5 +122,9 @@ struct KLStoreTestAccess {
         s.dynoSampleStep(t, speedKmh, rpm);
     }
     static void dragObdSample(KLAppStore &s, const QDateTime &t, double speedKmh) { s.dragObdSampleStep(t, speedKmh); }
-    static void linkDropped(KLAppStore &s, const QString &reason) { s.handleDisconnect(reason); }
+    // The current link's end.
+    static void linkDropped(KLAppStore &s, const QString &reason)
+    {
+        s.handleDisconnect(reason, s.m_transport->linkGeneration());
+    }
 };
