@@ -275,6 +275,20 @@ private:
     // The check and feedback before a map routine; false when it must not run.
     bool beginMapRoutine();
     QCoro::Task<> runMapRoutine(int slotValue, QString cmd, std::optional<QString> fallbackCmd);
+    // Whether the live check allows the immobilizer lock: 0 rpm read, no speed (OBD or GPS).
+    bool immoGateHolds(const LiveReading &live) const;
+    struct RoutineAnswer {
+        std::optional<QString> text; // none once the store or the link is gone
+        // The adapter lost the request to a busy moment and what it did with the rest is unknown.
+        bool interrupted = false;
+        bool gateFailed = false; // MAP 5: the live check before sending it again did not allow it
+        bool settled() const { return !interrupted && !gateFailed; }
+    };
+    // One routine request. MAP 5's goes again (after the adapter refused what was left of it)
+    // only behind another live check, as the first one went.
+    QCoro::Task<RoutineAnswer> askMapRoutine(KLAdapterSession &session, int slotValue, QString cmd);
+    QCoro::Task<> reportUnconfirmedRoutine(KLAdapterSession &session);
+    void showImmoAborted();
     QCoro::Task<> executeMapRoutine(KLAdapterSession &session, int slotValue, QString cmd,
                                     std::optional<QString> fallbackCmd);
     void applyReadOutcome(const KLReadMapOutcome &outcome, bool patch);

@@ -221,10 +221,7 @@ QCoro::Task<> KLAppStore::selectMap(KLMapSlot slot)
     if (!guard)
         co_return;
 
-    // A check cut short by the link's end confirmed nothing: a speed that never came is not one
-    // the ECU could not decode (which alone does not refuse).
-    if (!live.cut && live.rpm && *live.rpm == 0 && (!live.speedKmh || *live.speedKmh == 0) &&
-        m_drag.gpsSpeedKmh() < 1) {
+    if (immoGateHolds(live)) {
         if (!beginMapRoutine())
             co_return;
         session.countIn(m_map.operations().hold());
@@ -232,6 +229,18 @@ QCoro::Task<> KLAppStore::selectMap(KLMapSlot slot)
                                    QString(P::cmdMap5SelectFallback));
         co_return;
     }
+    showImmoAborted();
+}
+
+bool KLAppStore::immoGateHolds(const LiveReading &live) const
+{
+    // A check cut short by the link's end confirmed nothing: a speed that never came is not one
+    // the ECU could not decode (which alone does not refuse).
+    return !live.cut && live.rpm && *live.rpm == 0 && (!live.speedKmh || *live.speedKmh == 0) && m_drag.gpsSpeedKmh() < 1;
+}
+
+void KLAppStore::showImmoAborted()
+{
     KLHaptics::error();
     showToast(QStringLiteral("IMMO Lock Aborted (Safety)"),
               QStringLiteral("Stop engine (0 RPM) to arm IMMO · Dadu check did not confirm 0 RPM / 0 km/h"), Tone::warn);
@@ -268,6 +277,38 @@ QCoro::Task<> KLAppStore::runMapRoutine(int slotValue, QString cmd, std::optiona
     co_await executeMapRoutine(session, slotValue, std::move(cmd), std::move(fallbackCmd));
 }
 
+QCoro::Task<KLAppStore::RoutineAnswer> KLAppStore::askMapRoutine(KLAdapterSession &session, int slotValue, QString cmd)
+{
+    RoutineAnswer routine;
+    if (slotValue != 5) {
+        const std::optional<KLAnswer> answer = co_await session.exchange(cmd, 2.0, true);
+        if (answer) {
+            routine.text = answer->text;
+            routine.interrupted = answer->interrupted;
+        }
+        co_return routine;
+    }
+    const auto guard = m_lifetime.guard();
+    const KLAnswerRule rule = KLAnswerRule::forCommand(cmd).withResend(KLAnswerRule::Resend::never);
+    for (int resends = 0;; ++resends) {
+        const std::optional<KLAnswer> answer = co_await session.exchange(cmd, 2.0, true, rule);
+        if (!answer)
+            co_return RoutineAnswer();
+        routine.text = answer->text;
+        routine.interrupted = answer->interrupted;
+        // Only a request the adapter refused never reached the ECU: that one may go again.
+        if (!answer->interrupted || !KLAnswerRule::isRefusal(answer->text) || resends == KLVciTransport::maxResends)
+            co_return routine;
+        const LiveReading live = co_await readRpmAndSpeed(session, 1.0, true);
+        if (!guard)
+            co_return RoutineAnswer();
+        if (!immoGateHolds(live)) {
+            routine.gateFailed = true;
+            co_return routine;
+        }
+    }
+}
+
 // A link that ends under the routine stops what it sends; the routine still reports the outcome
 // it has, so the user sees why the switch did not happen.
 QCoro::Task<> KLAppStore::executeMapRoutine(KLAdapterSession &session, int slotValue, QString cmd,
@@ -283,29 +324,42 @@ QCoro::Task<> KLAppStore::executeMapRoutine(KLAdapterSession &session, int slotV
 
     const auto guard = m_lifetime.guard();
     m_map.setRequestedMapSlot(slotValue);
-    std::optional<QString> raw = co_await session.ask(cmd, 2.0, true);
+    RoutineAnswer answer = co_await askMapRoutine(session, slotValue, cmd);
     if (!guard)
         co_return;
-    KLMapSwitchOutcome outcome = decode(raw, cmd);
-    if (!outcome.success && (outcome.nrc == 0x7E || outcome.nrc == 0x7F)) {
+    KLMapSwitchOutcome outcome = decode(answer.text, cmd);
+    if (answer.settled() && !outcome.success && (outcome.nrc == 0x7E || outcome.nrc == 0x7F)) {
         // The routine wants the extended session: open it and try once more.
-        if (co_await session.ask(QString(P::cmdExtendedSession), 1.2, true))
-            if ((raw = co_await session.ask(cmd, 2.0, true)))
-                outcome = decode(raw, cmd);
+        if (co_await session.ask(QString(P::cmdExtendedSession), 1.2, true)) {
+            answer = co_await askMapRoutine(session, slotValue, cmd);
+            if (answer.text)
+                outcome = decode(answer.text, cmd);
+        }
         if (!guard)
             co_return;
     }
-    if (outcome.success) {
+    if (!answer.settled()) {
+        // Nothing more goes to an ECU whose state is not known.
+    } else if (outcome.success) {
         learnForm(cmd);
     } else if (!outcome.isRpmLockRejected() && fallbackCmd && *fallbackCmd != cmd) {
-        raw = co_await session.ask(*fallbackCmd, 2.0, true);
+        const RoutineAnswer fallbackAnswer = co_await askMapRoutine(session, slotValue, *fallbackCmd);
         if (!guard)
             co_return;
-        if (const KLMapSwitchOutcome fallback = decode(raw, *fallbackCmd);
-            fallback.success || fallback.isRpmLockRejected()) {
+        if (const KLMapSwitchOutcome fallback = decode(fallbackAnswer.text, *fallbackCmd); !fallbackAnswer.settled()) {
+            answer = fallbackAnswer;
+        } else if (fallback.success || fallback.isRpmLockRejected()) {
             outcome = fallback;
             learnForm(*fallbackCmd);
         }
+    }
+    if (answer.gateFailed) {
+        showImmoAborted();
+        co_return;
+    }
+    if (answer.interrupted) {
+        co_await reportUnconfirmedRoutine(session);
+        co_return;
     }
 
     publishSwitchOutcome(outcome);
@@ -316,7 +370,7 @@ QCoro::Task<> KLAppStore::executeMapRoutine(KLAdapterSession &session, int slotV
                   QStringLiteral("Blocked by ECU safety: Stop engine (0 RPM) to arm IMMO"), Tone::warn);
     } else if (outcome.success) {
         const QString readBack = QString(m_map.usesFd02SubCmd() ? P::cmdPollFd02Map : P::cmdReadActiveMap);
-        raw = co_await session.ask(readBack, 1.2, false);
+        const std::optional<QString> raw = co_await session.ask(readBack, 1.2, false);
         if (!guard)
             co_return;
         if (const KLReadMapOutcome read = P::decodeReadActiveMap(raw.value_or(QString())); read.patchInstalled) {
@@ -331,6 +385,24 @@ QCoro::Task<> KLAppStore::executeMapRoutine(KLAdapterSession &session, int slotV
         showToast(outcome.patchInstalled ? QStringLiteral("Switch Rejected") : QStringLiteral("Plexmap Patch Needed"),
                   outcome.summary, Tone::warn);
     }
+}
+
+// The routine reached a busy adapter, and whether the ECU got it is not known: what the ECU
+// reads back is what the screens show, and the user is told the switch was not confirmed.
+QCoro::Task<> KLAppStore::reportUnconfirmedRoutine(KLAdapterSession &session)
+{
+    const auto guard = m_lifetime.guard();
+    const QString readBack = QString(m_map.usesFd02SubCmd() ? P::cmdPollFd02Map : P::cmdReadActiveMap);
+    const std::optional<QString> raw = co_await session.ask(readBack, 1.2, true);
+    if (!guard)
+        co_return;
+    const KLReadMapOutcome read = P::decodeReadActiveMap(raw.value_or(QString()));
+    if (read.patchInstalled)
+        applyReadOutcome(read, true);
+    KLHaptics::warning();
+    showToast(QStringLiteral("Switch Not Confirmed"),
+              QStringLiteral("Adapter was busy · ") + (read.patchInstalled ? read.summary : QStringLiteral("Verify the active map")),
+              Tone::warn);
 }
 
 void KLAppStore::showRoutineToast(int slotValue, const KLMapSwitchOutcome &outcome)

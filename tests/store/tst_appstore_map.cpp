@@ -384,6 +384,67 @@ private slots:
         QVERIFY(!store->pausePollingForExclusiveCmd());
     }
 
+    // A routine that reached a busy adapter lost its first character. The adapter refused what was
+    // left of the MAP 5 request: it goes again, behind another live check as the first went. What
+    // was left of the MAP 3 request went to the ECU as another request: nothing more is sent to an
+    // ECU whose state is unknown (no extended session, no other form); the map is read back and
+    // the switch is reported not confirmed.
+    void routineThatReachedABusyAdapter_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<QStringList>("commands"); // from the command that kept the adapter busy
+        QTest::newRow("MAP 5 refused, checked again, armed")
+            << "map5" << "🔒 MAP 5 · IMMO LOCKED | 🔒 MAP 5 · IMMO LOCKED · NO-START ARMED"
+            << QStringList{"010D", "101FD0205", "010C", "010D", "3101FD0205", "3101FD0200"};
+        QTest::newRow("MAP 5 refused, the engine turns at the second check")
+            << "map5cranking" << "IMMO Lock Aborted (Safety) | Stop engine (0 RPM) to arm IMMO · Dadu check did not confirm 0 RPM / 0 km/h"
+            << QStringList{"010D", "101FD0205", "010C", "010D"};
+        QTest::newRow("MAP 3 went on as another request")
+            << "map3" << "Switch Not Confirmed | Adapter was busy · Active MAP 1 · Steering-Wheel Buttons (Tempomat)"
+            << QStringList{"010C", "101FD03", "22FD01"};
+    }
+    void routineThatReachedABusyAdapter()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QString, toast);
+        QFETCH(QStringList, commands);
+        const bool map5 = scenario.startsWith(QLatin1String("map5"));
+        ecu().rpm = 0;
+        connectStore();
+        // An answer whose prompt the adapter gives only well after the command's deadline and the
+        // wait for it: the next command reaches the adapter still at work.
+        KLSimReply busy;
+        busy.promptDelayMs = 2500;
+        const QString keptBusy = map5 ? QStringLiteral("010D") : QStringLiteral("010C");
+        sim->script(keptBusy, busy);
+        sim->script(QStringLiteral("101FD0205"), KLSimReply::fixed(QStringLiteral("?")));
+        connect(sim, &KLSimAdapter::commandReceived, this, [this, scenario, keptBusy](const QString &cmd) {
+            if (cmd.startsWith(QLatin1String("101FD02"))) {
+                sim->script(keptBusy, KLSimReply());
+                if (scenario == QLatin1String("map5cranking"))
+                    ecu().rpm = 250;
+            }
+        });
+        if (!map5) {
+            sim->clearLog();
+            QCOMPARE(kltest::run(store->transport().sendCommand(keptBusy, 0.2, false)).has_value(), true);
+            run(store->selectMap(KLMapSlot::map3));
+        } else {
+            QVERIFY(store->map()->canArmImmoLock());
+            sim->clearLog();
+            run(store->selectMap(KLMapSlot::map5));
+        }
+        QCOMPARE(toastLog.last(), toast);
+        const QStringList sent = sim->commands();
+        QCOMPARE(sent.mid(sent.indexOf(commands.first())), commands);
+        QCOMPARE(sim->interruptCount(), 1);
+        QCOMPARE(store->map()->isImmoActive(), scenario == QLatin1String("map5"));
+        if (!map5)
+            QCOMPARE(store->map()->appliedMapSlot(), std::optional<int>(1));
+        QVERIFY(!store->pausePollingForExclusiveCmd());
+    }
+
     // A link that drops under a read or a routine still ends in its verdict, and the flags clear.
     void linkDropsDuringAnOperation_data()
     {
