@@ -11,6 +11,11 @@
 //             650 ms): the scan's time, what it found and its verdict.
 //   late    - the simulated car behind a link that holds every fifth answer back 2.5 s (as
 //             kylith-sim --late 2500), scanned three times: what each scan found and its verdict.
+//   clear   - the whole flow a user runs: a scan, Clear All and its re-scan, three times behind
+//             that late link, and once behind an adapter whose every answer comes 650 or 450 ms
+//             late and one that sends ACT ALERT before every answer: each module's row (when the
+//             clear ends, and after its re-scan), every toast, and how many commands the adapter
+//             lost to an interruption and the transport sent again.
 //   garbage - an adapter that answers every command with the same garbage: the set-up's and the
 //             scan's time over the sum of the deadlines of the requests that wait for an answer
 //             of their own (the adapter's settings take any words), so 1.0 means each costs its
@@ -186,6 +191,91 @@ int late()
     return 0;
 }
 
+// Each module's row as its chip reads it, with the clear's outcome.
+QString rows(KLAppStore &store)
+{
+    QStringList out;
+    for (const KLModuleScanResult &r : store.faults()->moduleResults()) {
+        QString row = r.moduleCode + QLatin1Char(' ') + r.protoText();
+        if (r.online || r.faultCount > 0)
+            row += QStringLiteral(" %1").arg(r.faultCount);
+        if (r.incomplete)
+            row += QStringLiteral(" INC");
+        if (!r.clearOutcomeText().isEmpty())
+            row += QLatin1Char(' ') + r.clearOutcomeText();
+        out << row;
+    }
+    return out.join(QStringLiteral(", "));
+}
+
+// Runs one store operation to its end (flags down), printing every toast it raised and the rows.
+bool step(KLAppStore &store, KLSimAdapter &sim, const char *name, const std::function<void()> &start)
+{
+    QStringList toasts;
+    const auto watch = QObject::connect(&store, &KLAppStore::activeToastChanged, [&] {
+        if (store.activeToast())
+            toasts << store.activeToast()->title() + QStringLiteral(" | ") + store.activeToast()->detail();
+    });
+    QString clearRows; // the clear's own rows, before its re-scan replaces them
+    const auto clearEnd = QObject::connect(store.faults(), &KLFaultsFeature::isClearingFaultsChanged, [&] {
+        if (!store.faults()->isClearingFaults())
+            clearRows = rows(store);
+    });
+    const int interruptsBefore = sim.interruptCount();
+    const quint64 resentBefore = store.transport().resentCount();
+    QElapsedTimer t;
+    t.start();
+    start();
+    const bool done = waitFor([&] {
+        return !store.faults()->isScanningFaults() && !store.faults()->isClearingFaults() && !store.pausePollingForExclusiveCmd();
+    }, 900000);
+    QObject::disconnect(watch);
+    QObject::disconnect(clearEnd);
+    if (!clearRows.isEmpty())
+        std::printf("  the clear's rows [%s]\n", qPrintable(clearRows));
+    std::printf("  %s: %.1f s, %d faults, %d commands lost to an interruption, %d sent again\n    rows [%s]\n", name,
+                double(t.nsecsElapsed()) / 1e9, int(store.faults()->faultCodes().size()), sim.interruptCount() - interruptsBefore,
+                int(store.transport().resentCount() - resentBefore), qPrintable(rows(store)));
+    for (const QString &toast : std::as_const(toasts))
+        std::printf("    toast \"%s\"\n", qPrintable(toast));
+    return done;
+}
+
+enum class Adapter { late, latency450, latency650, alert };
+
+int clearFlow(Adapter adapter)
+{
+    KLSimAdapter sim;
+    if (!sim.listen())
+        return 1;
+    klSimBuildDefaultCar(sim);
+    if (adapter == Adapter::late) {
+        sim.lateEvery = 5;
+        sim.lateAnswerMs = 2500;
+    } else if (adapter == Adapter::alert) {
+        sim.unsolicitedBeforeAnswers = QStringLiteral("ACT ALERT");
+    }
+    auto store = makeStore();
+    if (!connectStore(*store, sim))
+        return 1;
+    waitFor([] { return false; }, 300);
+    if (adapter == Adapter::latency450 || adapter == Adapter::latency650)
+        sim.latencyMs = adapter == Adapter::latency450 ? 450 : 650;
+    const char *name = adapter == Adapter::late         ? "late answers (every fifth 2.5 s)"
+                       : adapter == Adapter::latency450 ? "every answer 450 ms late"
+                       : adapter == Adapter::latency650 ? "every answer 650 ms late"
+                                                        : "ACT ALERT before every answer";
+    const int runs = adapter == Adapter::late ? 3 : 1;
+    for (int i = 1; i <= runs; ++i) {
+        std::printf("%s, run %d\n", name, i);
+        klSimBuildDefaultCar(sim); // the faults back for each run
+        if (!step(*store, sim, "scan", [&] { store->startReadFaultCodes(); }) ||
+            !step(*store, sim, "Clear All and its re-scan", [&] { store->startClearAllModulesFaults(); }))
+            return 1;
+    }
+    return 0;
+}
+
 int garbage()
 {
     KLSimAdapter sim;
@@ -213,7 +303,7 @@ int garbage()
 }
 } // namespace
 
-// bench_vagscan [present|dead|slow|late|garbage]: those figures only; all without an argument.
+// bench_vagscan [present|dead|slow|late|garbage|clear]: those figures only; all without an argument.
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -231,5 +321,8 @@ int main(int argc, char **argv)
         rc |= late();
     if (wanted("garbage"))
         rc |= garbage();
+    if (wanted("clear"))
+        for (Adapter adapter : {Adapter::late, Adapter::latency650, Adapter::latency450, Adapter::alert})
+            rc |= clearFlow(adapter);
     return rc;
 }
