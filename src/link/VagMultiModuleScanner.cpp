@@ -125,9 +125,10 @@ KLVagMultiModuleScanner::openTp20Channel(KLVagCommands &commands, KLVagModuleSpe
     co_await commands.sendSetting(QString::fromLatin1("ATSH200"), 0.4, false);
     co_await commands.sendSetting(klFormat("ATCRA%03X", setupRx), 0.4, false);
     const KLAnswer reply = co_await commands.requestFrame(klFormat("%02XC00010000301", module.dest), 0.55, true, setupRx);
-    if (setUpTimedOut)
-        *setUpTimedOut = !reply.prompted;
     const auto ids = T::parseChannelSetup(T::parseRawCanFrames(reply.text), setupRx);
+    // A reply that came before its prompt opens the channel all the same.
+    if (setUpTimedOut)
+        *setUpTimedOut = !ids && !reply.prompted;
     if (!ids)
         co_return std::nullopt;
     Channel channel{klFormat("%03X", ids->testerTxId), ids->ecuRxId};

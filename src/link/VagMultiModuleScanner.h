@@ -86,8 +86,8 @@ public:
         // The answer that decides the module (its faults, its clear, or, offline, its absence)
         // did not come in time.
         bool timedOut = false;
-        // The TP 2.0 channel set-up got no answer in time: a module found offline over UDS may
-        // still be fitted.
+        // No TP 2.0 channel opened, and its set-up got no answer in time: a module found offline
+        // over UDS may still be fitted.
         bool channelTimedOut = false;
         // A setting the module was reached under was not confirmed.
         bool settingsUnconfirmed = false;

@@ -194,6 +194,8 @@ private slots:
             QCOMPARE(faultRows(), quietFaults);
             QCOMPARE(moduleRows(), quietModules);
             QCOMPARE(f.toastTitle(), quietToast);
+            // Its channel's reply came before the prompt the slow adapter gave late: read whole.
+            QVERIFY(!store->faults()->moduleResults().first().incomplete);
         } else if (how == Misbehaviour::latency650) {
             // The engine's OBD-II and UDS codes; its TP 2.0 channel and the other modules' need
             // answers sooner than this adapter gives them, and the verdict names them.
