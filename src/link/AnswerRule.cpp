@@ -192,16 +192,14 @@ KLAnswerRule KLAnswerRule::canFramesFrom(int canId)
 }
 
 namespace {
-// The answer's last line that is not empty, trimmed.
+// The answer's last line that is not empty, trimmed; read from the end, as every answer passes here.
 QStringView lastLine(QStringView answer)
 {
-    QStringView last;
-    forEachLine(answer, [&](QStringView line) {
-        if (!line.isEmpty())
-            last = line;
-        return false;
-    });
-    return last;
+    answer = trimmedText(answer);
+    qsizetype start = answer.size();
+    while (start > 0 && answer[start - 1] != u'\r' && answer[start - 1] != u'\n')
+        --start;
+    return trimmedText(answer.sliced(start));
 }
 } // namespace
 
