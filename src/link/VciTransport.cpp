@@ -462,24 +462,23 @@ void KLVciTransport::completeExchange(std::optional<QString> accepted)
     }
     if (exchange->logTraffic && written)
         log(QStringLiteral("RX"), text.isEmpty() ? QStringLiteral("(timeout)") : consoleLine(text));
-    if (written && exchange->interrupted && mayResend(*exchange, text)) {
+    if (written && exchange->interrupted && isConnected() && mayResend(*exchange, text)) {
         if (exchange->logTraffic)
             log(QStringLiteral("SYS"), QStringLiteral("Adapter was busy (STOPPED): ") + exchange->command.trimmed() +
                                            QStringLiteral(" sent again"));
-        if (isConnected()) {
-            // Its turn is not over: nothing else goes to the adapter before the command itself.
-            exchange->phase = Exchange::Phase::queued;
-            exchange->gotPrompt = false;
-            exchange->interrupted = false;
-            exchange->answer.clear();
-            exchange->claimedByOwed.reset();
-            ++exchange->resends;
-            ++m_resentCount;
-            startExchange(exchange);
-            if (!m_busy)
-                pump(); // the link it must go on has ended
-            return;
-        }
+        // Its turn is not over: nothing else goes to the adapter before the command itself. A
+        // receiver of the line above may have ended the link: then it ends unsent.
+        exchange->phase = Exchange::Phase::queued;
+        exchange->gotPrompt = false;
+        exchange->interrupted = false;
+        exchange->answer.clear();
+        exchange->claimedByOwed.reset();
+        ++exchange->resends;
+        ++m_resentCount;
+        startExchange(exchange);
+        if (!m_busy)
+            pump(); // the link it must go on has ended
+        return;
     }
     const bool interrupted = written && exchange->interrupted && !exchange->rule.showsCarriedOut(text);
     m_busy = false;
