@@ -374,11 +374,17 @@ private:
         require(job.rule->accepts(a.text, false), "an answer its rule does not accept");
     }
 
-    // Whether the adapter's bytes, across pieces, hold a STOPPED (in any case, as the transport reads it).
+    // Whether the adapter's bytes, across pieces, hold a STOPPED, read as the transport reads it: in
+    // any case, and with the bytes it drops (control bytes, bytes above 0x7E) taken out first.
     void noteStopped(QByteArrayView bytes)
     {
         static constexpr QByteArrayView word("STOPPED");
-        QByteArray seen = m_tail + bytes.toByteArray().right(word.size() + 64 * 1024);
+        QByteArray seen = m_tail;
+        for (const char c : bytes.last(std::min<qsizetype>(bytes.size(), 64 * 1024 + word.size()))) {
+            const auto b = quint8(c);
+            if ((b >= 0x20 && b <= 0x7E) || b == '\r' || b == '\n')
+                seen += char(b);
+        }
         if (seen.toUpper().contains(word)) {
             m_stoppedSinceWrite = true;
             if (!m_queue.empty() && m_queue.front()->written)
@@ -409,7 +415,7 @@ private:
     bool m_disconnectOnLog = false;
     KLFakeLink *m_dropOnWrite = nullptr;
     bool m_stoppedSinceWrite = false;
-    QByteArray m_tail; // the last bytes the adapter sent, for a word split across pieces
+    QByteArray m_tail; // the last bytes the adapter sent, cleaned, for a word split across pieces
     qint64 m_unpromptedOnLink = 0;  // exchanges written on the current link that ended without their prompt
     qint64 m_latePromptsOnLink = 0; // their prompts, come late
 };

@@ -335,14 +335,19 @@ bool KLVciTransport::takeSegment(QByteArrayView bytes)
         return stillHere();
     }
 
-    // The adapter was still working when the current command arrived: that command's first
-    // character stopped it and was lost. The STOPPED ends the answer that was cut short, never
-    // the current command's own.
-    const bool stopped = awaiting && KLAnswerRule::isStopped(own);
-    if (stopped)
-        exchange->interrupted = true;
-
+    // A write that reached the adapter while it still worked stopped it, and lost its first
+    // character. The STOPPED ends the oldest answer still owed (the one cut short), never the
+    // current command's own, and belongs to the write that came right after that answer's
+    // command: the current one when that answer is the only one owed, else the next late one.
     forgetExpiredOwed();
+    const bool stopped = awaiting && KLAnswerRule::isStopped(own);
+    if (stopped) {
+        if (m_owed.size() <= 1)
+            exchange->interrupted = true;
+        else
+            m_owed[1].stoppedAdapter = true;
+    }
+
     if (!m_owed.empty()) {
         // The oldest exchange still waiting for its prompt gets this one, unless the answer can
         // only be the current command's: then the adapter has answered everything before it, and
@@ -357,8 +362,9 @@ bool KLVciTransport::takeSegment(QByteArrayView bytes)
         }
         const Owed late = std::move(m_owed.front());
         m_owed.pop_front();
-        // Only the last prompt owed may have been this exchange's own after all.
-        if (current && m_owed.empty())
+        // Only the last prompt owed may have been this exchange's own after all, and not when what
+        // was left of that command is known to be answered.
+        if (current && m_owed.empty() && !late.stoppedAdapter)
             exchange->claimedByOwed = own;
         ++m_latePrompts;
         if (!text.isEmpty())
@@ -437,6 +443,7 @@ void KLVciTransport::completeExchange(std::optional<QString> accepted)
         // the answer was this one's, and nothing before it is owed any more.
         accepted = std::move(exchange->claimedByOwed);
         exchange->gotPrompt = true;
+        exchange->claimed = true;
         m_owed.clear();
         if (m_latePrompts > 0)
             --m_latePrompts;
@@ -473,6 +480,7 @@ void KLVciTransport::completeExchange(std::optional<QString> accepted)
         exchange->interrupted = false;
         exchange->answer.clear();
         exchange->claimedByOwed.reset();
+        exchange->claimed = false;
         ++exchange->resends;
         ++m_resentCount;
         startExchange(exchange);
@@ -488,8 +496,10 @@ void KLVciTransport::completeExchange(std::optional<QString> accepted)
 
 bool KLVciTransport::mayResend(const Exchange &exchange, const QString &answer) const
 {
-    // Only once the adapter is ready again: what was left of the command got its prompt.
-    if (!exchange.gotPrompt || exchange.resends >= maxResends || exchange.rule.showsCarriedOut(answer))
+    // Only once the adapter is ready again: what was left of the command got its own prompt. An
+    // answer taken over from an earlier command's output says nothing of what became of it.
+    if (!exchange.gotPrompt || exchange.claimed || exchange.resends >= maxResends ||
+        exchange.rule.showsCarriedOut(answer))
         return false;
     switch (exchange.rule.resend()) {
     case KLAnswerRule::Resend::ifNotCarriedOut:

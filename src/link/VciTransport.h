@@ -182,6 +182,8 @@ private:
         // prompt. When nothing follows before the deadline, that earlier prompt was lost and this
         // answer was its own after all.
         std::optional<QString> claimedByOwed;
+        // Its answer is one claimed that way: another command's output, with another's prompt.
+        bool claimed = false;
 
         // Resolved once; the waiting coroutine resumes inside resolve().
         void resolve(KLAnswer answer);
@@ -214,6 +216,9 @@ private:
         KLAnswerRule rule;
         qint64 expiresAt = 0; // on m_time
         bool logTraffic = false;
+        // Its write stopped the adapter (a STOPPED closed the answer before it): what was left of
+        // it is answered, with a prompt of its own, so the next answer is surely its.
+        bool stoppedAdapter = false;
     };
 
     // A command's wire line and the rule its own text implies, kept for the last few commands: a

@@ -716,6 +716,77 @@ private slots:
         QCOMPARE(t.resentCount(), quint64(writes - 1));
     }
 
+    // Commands whose answers have not come by their deadlines (each goes after the bound for the
+    // one before's prompt), then a command written while the adapter still works on them. A
+    // STOPPED ends the oldest answer owed and is the doing of the write after that answer's
+    // command: only that command lost its first character, and only it may go again.
+    void stoppedBehindLateAnswers_data()
+    {
+        QTest::addColumn<QStringList>("late");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("adapter"); // what the adapter sends after each of its writes
+        QTest::addColumn<int>("writes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("interrupted");
+        QTest::addColumn<int>("owed");
+        QTest::newRow("one owed: the command stopped the adapter, was refused, goes again")
+            << QStringList{"010C"} << "04" << QStringList{"STOPPED\r\r>?\r\r>", "7E8 01 44\r\r>"} << 2 << "7E8 01 44"
+            << false << 0;
+        QTest::newRow("one owed: a STOPPED alone ends nothing and sends nothing again")
+            << QStringList{"010C"} << "1902FF" << QStringList{"STOPPED\r\r>"} << 1 << "" << true << 1;
+        QTest::newRow("two owed: the STOPPED and the refusal are the later late command's")
+            << QStringList{"010C", "ATSH7E0"} << "04" << QStringList{"STOPPED\r\r>?\r\r>"} << 1 << "" << false << 1;
+        QTest::newRow("two owed, a read: nothing goes again")
+            << QStringList{"010C", "ATSH7E0"} << "1902FF" << QStringList{"STOPPED\r\r>?\r\r>"} << 1 << "" << false << 1;
+        QTest::newRow("two owed, then the command's own answer")
+            << QStringList{"010C", "ATSH7E0"} << "1902FF" << QStringList{"STOPPED\r\r>?\r\r>7E8 03 59 02 FF\r\r>"} << 1
+            << "7E8 03 59 02 FF" << false << 0;
+    }
+    void stoppedBehindLateAnswers()
+    {
+        QFETCH(QStringList, late);
+        QFETCH(QString, command);
+        QFETCH(QStringList, adapter);
+        QFETCH(int, writes);
+        QFETCH(QString, text);
+        QFETCH(bool, interrupted);
+        QFETCH(int, owed);
+        auto time = std::make_shared<KLManualTimeSource>();
+        KLVciTransport t(std::make_unique<KLFakeBleCentral>(), nullptr, time);
+        auto owned = std::make_unique<KLFakeLink>();
+        KLFakeLink *link = owned.get();
+        QVERIFY(kltest::run(t.connectLinkForTesting(std::move(owned))).value().ok());
+        for (const QString &c : late) {
+            auto task = t.exchange(c, 0.2, false);
+            time->advance(KLVciTransport::owedPromptWaitMs + 200);
+            QVERIFY(task.isReady());
+            QCOMPARE(kltest::run(std::move(task))->text, QString());
+        }
+        QCOMPARE(t.owedPromptCount(), late.size());
+
+        const qsizetype before = link->writes.size();
+        QList<QByteArray> replies;
+        link->onWrite = [&](const QByteArray &) {
+            const qsizetype n = link->writes.size() - before;
+            if (n <= adapter.size())
+                replies << adapter[n - 1].toLatin1();
+        };
+        auto task = t.exchange(command, 0.5, false);
+        if (link->writes.size() == before)
+            time->advance(KLVciTransport::owedPromptWaitMs); // no prompt came for the one before
+        while (!replies.isEmpty())
+            link->receive(replies.takeFirst());
+        time->advance(500);
+        for (int i = 0; i < KLVciTransport::maxResends && !task.isReady(); ++i)
+            time->advance(KLVciTransport::owedPromptWaitMs + 500); // a write too many, unanswered
+        const auto got = kltest::run(std::move(task));
+        QCOMPARE(link->writes.mid(before), QList<QByteArray>(writes, command.toLatin1() + '\r'));
+        QCOMPARE(got->text, text);
+        QCOMPARE(got->interrupted, interrupted);
+        QCOMPARE(t.owedPromptCount(), owed);
+        QCOMPARE(t.resentCount(), quint64(writes - 1));
+    }
+
     void newLinkOwesNoPrompt()
     {
         connectToSim();
