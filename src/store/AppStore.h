@@ -263,6 +263,8 @@ private:
         std::optional<double> rpm;
         std::optional<double> speedKmh;
         bool cut = false; // not every request went out: the link ended, or the adapter was wanted
+        // A request of it reached a busy adapter, and its answer is no reading of the engine.
+        bool interrupted = false;
     };
     // One rpm and speed reading; each decoded value is published with its time stamp. With
     // `yieldToExclusive` (the poll loop) no request goes out while another sequence wants the adapter.
@@ -275,22 +277,27 @@ private:
     // The check and feedback before a map routine; false when it must not run.
     bool beginMapRoutine();
     QCoro::Task<> runMapRoutine(int slotValue, QString cmd, std::optional<QString> fallbackCmd);
-    // Whether the live check allows the immobilizer lock: 0 rpm read, no speed (OBD or GPS).
+    // The live check in front of every MAP 5 request: rpm and speed read now, and whether they
+    // allow the immobilizer lock (0 rpm read, no speed, OBD or GPS).
+    QCoro::Task<bool> immoLiveCheck(KLAdapterSession &session);
     bool immoGateHolds(const LiveReading &live) const;
     struct RoutineAnswer {
         std::optional<QString> text; // none once the store or the link is gone
         // The adapter lost the request to a busy moment and what it did with the rest is unknown.
         bool interrupted = false;
-        bool gateFailed = false; // MAP 5: the live check before sending it again did not allow it
+        bool gateFailed = false; // MAP 5: the live check before it did not allow it; nothing was sent
         bool settled() const { return !interrupted && !gateFailed; }
     };
-    // One routine request. MAP 5's goes again (after the adapter refused what was left of it)
-    // only behind another live check, as the first one went.
-    QCoro::Task<RoutineAnswer> askMapRoutine(KLAdapterSession &session, int slotValue, QString cmd);
+    // One routine request. A MAP 5 request (the first, one sent again after the adapter refused
+    // what was left of it, the one after the extended session, the other form) goes only right
+    // behind a live check that allows it, made after whatever the routine sent before: `checked`
+    // says one was made just now (it is used up here).
+    QCoro::Task<RoutineAnswer> askMapRoutine(KLAdapterSession &session, int slotValue, QString cmd, bool &checked);
     QCoro::Task<> reportUnconfirmedRoutine(KLAdapterSession &session);
     void showImmoAborted();
+    // immoChecked: MAP 5's live check has just allowed the first request.
     QCoro::Task<> executeMapRoutine(KLAdapterSession &session, int slotValue, QString cmd,
-                                    std::optional<QString> fallbackCmd);
+                                    std::optional<QString> fallbackCmd, bool immoChecked = false);
     void applyReadOutcome(const KLReadMapOutcome &outcome, bool patch);
     void publishSwitchOutcome(const KLMapSwitchOutcome &outcome);
     void showReadToast(const KLReadMapOutcome &outcome);

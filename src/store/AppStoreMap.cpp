@@ -147,20 +147,22 @@ QCoro::Task<KLAppStore::LiveReading> KLAppStore::readRpmAndSpeed(KLAdapterSessio
     reading.cut = true;
     if (yieldToExclusive && pausePollingForExclusiveCmd())
         co_return reading;
-    const auto rpmRaw = co_await session.ask(QString(P::cmdRpm), timeout, logTraffic);
-    if (!rpmRaw)
+    const auto rpmAnswer = co_await session.exchange(QString(P::cmdRpm), timeout, logTraffic);
+    if (!rpmAnswer)
         co_return reading;
-    if ((reading.rpm = P::decodeRpm(*rpmRaw))) {
+    reading.interrupted = rpmAnswer->interrupted;
+    if ((reading.rpm = P::decodeRpm(rpmAnswer->text))) {
         m_live.setRpm(*reading.rpm);
         m_live.setLastValidRpmTime(m_clock->now());
     }
     if (yieldToExclusive && pausePollingForExclusiveCmd())
         co_return reading;
-    const auto speedRaw = co_await session.ask(QString(P::cmdSpeed), timeout, logTraffic);
-    if (!speedRaw)
+    const auto speedAnswer = co_await session.exchange(QString(P::cmdSpeed), timeout, logTraffic);
+    if (!speedAnswer)
         co_return reading;
     reading.cut = false;
-    if ((reading.speedKmh = P::decodeSpeedKmh(*speedRaw))) {
+    reading.interrupted = reading.interrupted || speedAnswer->interrupted;
+    if ((reading.speedKmh = P::decodeSpeedKmh(speedAnswer->text))) {
         m_live.setSpeedKmh(*reading.speedKmh);
         m_live.setLastValidSpeedTime(m_clock->now());
     }
@@ -217,26 +219,34 @@ QCoro::Task<> KLAppStore::selectMap(KLMapSlot slot)
     KLAdapterSession session = co_await adapterSession(Exclusive::yes);
     if (!session.isLive())
         co_return; // gone while waiting for the adapter: nothing was checked, nothing is armed
-    const LiveReading live = co_await readRpmAndSpeed(session, 1.0, true);
+    const bool allowed = co_await immoLiveCheck(session);
     if (!guard)
         co_return;
 
-    if (immoGateHolds(live)) {
+    if (allowed) {
         if (!beginMapRoutine())
             co_return;
         session.countIn(m_map.operations().hold());
         co_await executeMapRoutine(session, 5, KLMapSlots::udsFd02Command(KLMapSlot::map5),
-                                   QString(P::cmdMap5SelectFallback));
+                                   QString(P::cmdMap5SelectFallback), true);
         co_return;
     }
     showImmoAborted();
 }
 
+QCoro::Task<bool> KLAppStore::immoLiveCheck(KLAdapterSession &session)
+{
+    const LiveReading live = co_await readRpmAndSpeed(session, 1.0, true);
+    co_return immoGateHolds(live);
+}
+
 bool KLAppStore::immoGateHolds(const LiveReading &live) const
 {
-    // A check cut short by the link's end confirmed nothing: a speed that never came is not one
-    // the ECU could not decode (which alone does not refuse).
-    return !live.cut && live.rpm && *live.rpm == 0 && (!live.speedKmh || *live.speedKmh == 0) && m_drag.gpsSpeedKmh() < 1;
+    // A check cut short by the link's end, or one whose request a busy adapter lost, confirmed
+    // nothing: a speed that never came is not one the ECU could not decode (which alone does not
+    // refuse).
+    return !live.cut && !live.interrupted && live.rpm && *live.rpm == 0 && (!live.speedKmh || *live.speedKmh == 0) &&
+           m_drag.gpsSpeedKmh() < 1;
 }
 
 void KLAppStore::showImmoAborted()
@@ -277,7 +287,8 @@ QCoro::Task<> KLAppStore::runMapRoutine(int slotValue, QString cmd, std::optiona
     co_await executeMapRoutine(session, slotValue, std::move(cmd), std::move(fallbackCmd));
 }
 
-QCoro::Task<KLAppStore::RoutineAnswer> KLAppStore::askMapRoutine(KLAdapterSession &session, int slotValue, QString cmd)
+QCoro::Task<KLAppStore::RoutineAnswer> KLAppStore::askMapRoutine(KLAdapterSession &session, int slotValue, QString cmd,
+                                                                  bool &checked)
 {
     RoutineAnswer routine;
     if (slotValue != 5) {
@@ -291,6 +302,15 @@ QCoro::Task<KLAppStore::RoutineAnswer> KLAppStore::askMapRoutine(KLAdapterSessio
     const auto guard = m_lifetime.guard();
     const KLAnswerRule rule = KLAnswerRule::forCommand(cmd).withResend(KLAnswerRule::Resend::never);
     for (int resends = 0;; ++resends) {
+        // Whatever went to the ECU since the last check (the request before, the extended session)
+        // may have found the engine otherwise: each request gets a check of its own.
+        if (!std::exchange(checked, false)) {
+            const bool allowed = co_await immoLiveCheck(session);
+            if (!guard)
+                co_return RoutineAnswer();
+            if (!allowed)
+                co_return RoutineAnswer{std::nullopt, false, true};
+        }
         const std::optional<KLAnswer> answer = co_await session.exchange(cmd, 2.0, true, rule);
         if (!answer)
             co_return RoutineAnswer();
@@ -299,20 +319,13 @@ QCoro::Task<KLAppStore::RoutineAnswer> KLAppStore::askMapRoutine(KLAdapterSessio
         // Only a request the adapter refused never reached the ECU: that one may go again.
         if (!answer->interrupted || !KLAnswerRule::isRefusal(answer->text) || resends == KLVciTransport::maxResends)
             co_return routine;
-        const LiveReading live = co_await readRpmAndSpeed(session, 1.0, true);
-        if (!guard)
-            co_return RoutineAnswer();
-        if (!immoGateHolds(live)) {
-            routine.gateFailed = true;
-            co_return routine;
-        }
     }
 }
 
 // A link that ends under the routine stops what it sends; the routine still reports the outcome
 // it has, so the user sees why the switch did not happen.
 QCoro::Task<> KLAppStore::executeMapRoutine(KLAdapterSession &session, int slotValue, QString cmd,
-                                            std::optional<QString> fallbackCmd)
+                                            std::optional<QString> fallbackCmd, bool immoChecked)
 {
     auto decode = [slotValue](const std::optional<QString> &raw, const QString &sent) {
         return P::decodeMapSwitch(slotValue, raw.value_or(QString()), isFd02Form(slotValue, sent));
@@ -324,14 +337,14 @@ QCoro::Task<> KLAppStore::executeMapRoutine(KLAdapterSession &session, int slotV
 
     const auto guard = m_lifetime.guard();
     m_map.setRequestedMapSlot(slotValue);
-    RoutineAnswer answer = co_await askMapRoutine(session, slotValue, cmd);
+    RoutineAnswer answer = co_await askMapRoutine(session, slotValue, cmd, immoChecked);
     if (!guard)
         co_return;
     KLMapSwitchOutcome outcome = decode(answer.text, cmd);
     if (answer.settled() && !outcome.success && (outcome.nrc == 0x7E || outcome.nrc == 0x7F)) {
         // The routine wants the extended session: open it and try once more.
         if (co_await session.ask(QString(P::cmdExtendedSession), 1.2, true)) {
-            answer = co_await askMapRoutine(session, slotValue, cmd);
+            answer = co_await askMapRoutine(session, slotValue, cmd, immoChecked);
             if (answer.text)
                 outcome = decode(answer.text, cmd);
         }
@@ -343,7 +356,7 @@ QCoro::Task<> KLAppStore::executeMapRoutine(KLAdapterSession &session, int slotV
     } else if (outcome.success) {
         learnForm(cmd);
     } else if (!outcome.isRpmLockRejected() && fallbackCmd && *fallbackCmd != cmd) {
-        const RoutineAnswer fallbackAnswer = co_await askMapRoutine(session, slotValue, *fallbackCmd);
+        const RoutineAnswer fallbackAnswer = co_await askMapRoutine(session, slotValue, *fallbackCmd, immoChecked);
         if (!guard)
             co_return;
         if (const KLMapSwitchOutcome fallback = decode(fallbackAnswer.text, *fallbackCmd); !fallbackAnswer.settled()) {

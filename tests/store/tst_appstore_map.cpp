@@ -333,6 +333,12 @@ private slots:
         QTest::newRow("link drops in the live check")
             << "cut" << "IMMO Lock Aborted (Safety) | Stop engine (0 RPM) to arm IMMO · Dadu check did not confirm 0 RPM / 0 km/h"
             << QStringList{"010C", "010D"};
+        // 0 rpm read, then the speed request meets an adapter still at work: it stops, and what
+        // was left of the request is refused with a prompt that comes only after the deadline.
+        // A speed that never came is no 0 km/h (the car rolls at 12 km/h).
+        QTest::newRow("speed request lost to a busy adapter")
+            << "busy" << "IMMO Lock Aborted (Safety) | Stop engine (0 RPM) to arm IMMO · Dadu check did not confirm 0 RPM / 0 km/h"
+            << QStringList{"010C", "10D"};
         QTest::newRow("refused by the ECU") << "cranking" << "Blocked by ECU Safety | Blocked by ECU safety: Stop engine (0 RPM) to arm IMMO"
                                             << QStringList{"010C", "010D", "3101FD0205"};
         // Arming speaks the FD02 form, so the read-back after it does too.
@@ -359,6 +365,15 @@ private slots:
             if (cmd == QLatin1String("3101FD0205") && scenario == QLatin1String("cranking"))
                 ecu().rpm = 250;
         });
+        if (scenario == QLatin1String("busy")) {
+            ecu().speedKmh = 12;
+            KLSimReply busy;
+            busy.promptDelayMs = 2500;
+            sim->script(QStringLiteral("010C"), busy);
+            KLSimReply refused = KLSimReply::fixed(QStringLiteral("?"));
+            refused.promptDelayMs = 2500;
+            sim->script(QStringLiteral("10D"), refused);
+        }
         if (scenario == QLatin1String("cut")) {
             KLSimReply cut;
             cut.closeMidAnswer = true;
@@ -384,21 +399,73 @@ private slots:
         QVERIFY(!store->pausePollingForExclusiveCmd());
     }
 
-    // A routine that reached a busy adapter lost its first character. The adapter refused what was
-    // left of the MAP 5 request: it goes again, behind another live check as the first went. What
-    // was left of the MAP 3 request went to the ECU as another request: nothing more is sent to an
-    // ECU whose state is unknown (no extended session, no other form); the map is read back and
-    // the switch is reported not confirmed.
+    // Each MAP 5 request goes right behind a live check of its own: the one after the extended
+    // session and the other form too, since the engine may have started since the check before.
+    void everyImmoRequestFollowsALiveCheck_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("startsOn"); // the engine starts when the adapter gets this
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<QString>("title");
+        const QStringList check{"010C", "010D"};
+        const QString aborted = QStringLiteral("IMMO Lock Aborted (Safety)");
+        QTest::newRow("extended session, checked again, armed")
+            << "session" << "" << check + QStringList{"3101FD0205", "1003"} + check + QStringList{"3101FD0205", "3101FD0200"}
+            << "🔒 MAP 5 · IMMO LOCKED";
+        QTest::newRow("the engine starts with the extended session")
+            << "session" << "1003" << check + QStringList{"3101FD0205", "1003"} + check << aborted;
+        // This patch knows MAP 5 only in the FD02 form: the other form is refused too.
+        QTest::newRow("the other form, checked again")
+            << "fallback" << "" << check + QStringList{"3101FD0205"} + check + QStringList{"3101FD05"} << "Switch Rejected";
+        QTest::newRow("the engine starts after the first form")
+            << "fallback" << "3101FD0205" << check + QStringList{"3101FD0205"} + check << aborted;
+    }
+    void everyImmoRequestFollowsALiveCheck()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QString, startsOn);
+        QFETCH(QStringList, commands);
+        QFETCH(QString, title);
+        ecu().rpm = 0;
+        connectStore();
+        if (scenario == QLatin1String("session"))
+            ecu().plexmap.requiresExtendedSession = true;
+        else
+            ecu().setResponse(QByteArray::fromHex("3101FD0205"), QByteArray::fromHex("7F3180"));
+        connect(sim, &KLSimAdapter::commandReceived, this, [this, startsOn](const QString &cmd) {
+            if (cmd == startsOn)
+                ecu().rpm = 780;
+        });
+        run(store->selectMap(KLMapSlot::map5));
+        QCOMPARE(sim->commands(), commands);
+        QCOMPARE(toastTitle(), title);
+        const bool armed = title.startsWith(QStringLiteral("🔒"));
+        QCOMPARE(store->map()->isImmoActive(), armed);
+        const H verdict = armed ? H::success : title.startsWith(QLatin1String("IMMO")) ? H::error : H::warning;
+        QCOMPARE(haptics->fired, (QList<H>{H::detent, verdict}));
+        QVERIFY(!store->pausePollingForExclusiveCmd());
+    }
+
+    // A routine that reached a busy adapter lost its first character. What was left of it went to
+    // the ECU as another request: an ELM327 of v1.3 or later takes "101FD0205" as 10 1F D0 20 with
+    // a response count, and "101FD03" as 10 1F D0 with one. Nothing more is sent to an ECU whose
+    // state is unknown (no extended session, no other form); the map is read back and the switch
+    // is reported not confirmed. An older adapter (or a clone) that knows no response counts
+    // refuses what was left of the MAP 5 request instead, scripted here: nothing reached the ECU,
+    // and the request goes again, behind another live check as the first went.
     void routineThatReachedABusyAdapter_data()
     {
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QString>("toast");
         QTest::addColumn<QStringList>("commands"); // from the command that kept the adapter busy
+        QTest::newRow("MAP 5 went on as another request")
+            << "map5" << "Switch Not Confirmed | Adapter was busy · Active MAP 1 · Steering-Wheel Buttons (Tempomat)"
+            << QStringList{"010D", "101FD0205", "22FD01"};
         QTest::newRow("MAP 5 refused, checked again, armed")
-            << "map5" << "🔒 MAP 5 · IMMO LOCKED | 🔒 MAP 5 · IMMO LOCKED · NO-START ARMED"
+            << "map5refused" << "🔒 MAP 5 · IMMO LOCKED | 🔒 MAP 5 · IMMO LOCKED · NO-START ARMED"
             << QStringList{"010D", "101FD0205", "010C", "010D", "3101FD0205", "3101FD0200"};
         QTest::newRow("MAP 5 refused, the engine turns at the second check")
-            << "map5cranking" << "IMMO Lock Aborted (Safety) | Stop engine (0 RPM) to arm IMMO · Dadu check did not confirm 0 RPM / 0 km/h"
+            << "map5refusedcranking" << "IMMO Lock Aborted (Safety) | Stop engine (0 RPM) to arm IMMO · Dadu check did not confirm 0 RPM / 0 km/h"
             << QStringList{"010D", "101FD0205", "010C", "010D"};
         QTest::newRow("MAP 3 went on as another request")
             << "map3" << "Switch Not Confirmed | Adapter was busy · Active MAP 1 · Steering-Wheel Buttons (Tempomat)"
@@ -418,11 +485,12 @@ private slots:
         busy.promptDelayMs = 2500;
         const QString keptBusy = map5 ? QStringLiteral("010D") : QStringLiteral("010C");
         sim->script(keptBusy, busy);
-        sim->script(QStringLiteral("101FD0205"), KLSimReply::fixed(QStringLiteral("?")));
+        if (scenario.startsWith(QLatin1String("map5refused")))
+            sim->script(QStringLiteral("101FD0205"), KLSimReply::fixed(QStringLiteral("?")));
         connect(sim, &KLSimAdapter::commandReceived, this, [this, scenario, keptBusy](const QString &cmd) {
             if (cmd.startsWith(QLatin1String("101FD02"))) {
                 sim->script(keptBusy, KLSimReply());
-                if (scenario == QLatin1String("map5cranking"))
+                if (scenario == QLatin1String("map5refusedcranking"))
                     ecu().rpm = 250;
             }
         });
@@ -439,8 +507,9 @@ private slots:
         const QStringList sent = sim->commands();
         QCOMPARE(sent.mid(sent.indexOf(commands.first())), commands);
         QCOMPARE(sim->interruptCount(), 1);
-        QCOMPARE(store->map()->isImmoActive(), scenario == QLatin1String("map5"));
-        if (!map5)
+        const bool armed = scenario == QLatin1String("map5refused");
+        QCOMPARE(store->map()->isImmoActive(), armed);
+        if (!armed)
             QCOMPARE(store->map()->appliedMapSlot(), std::optional<int>(1));
         QVERIFY(!store->pausePollingForExclusiveCmd());
     }
