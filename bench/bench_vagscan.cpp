@@ -13,8 +13,9 @@
 //             kylith-sim --late 2500), scanned three times: what each scan found and its verdict.
 //   clear   - the whole flow a user runs: a scan, Clear All and its re-scan, three times behind
 //             that late link, and once behind an adapter whose every answer comes 650 or 450 ms
-//             late and one that sends ACT ALERT before every answer: each module's row (when the
-//             clear ends, and after its re-scan), every toast, and how many commands the adapter
+//             late, one that sends ACT ALERT before every answer, and a link that drops as the
+//             re-scan reaches ABS: each module's row (when the clear ends, and after its re-scan),
+//             the faults listed, the summary line, every toast, and how many commands the adapter
 //             lost to an interruption and the transport sent again.
 //   garbage - an adapter that answers every command with the same garbage: the set-up's and the
 //             scan's time over the sum of the deadlines of the requests that wait for an answer
@@ -233,15 +234,20 @@ bool step(KLAppStore &store, KLSimAdapter &sim, const char *name, const std::fun
     QObject::disconnect(clearEnd);
     if (!clearRows.isEmpty())
         std::printf("  the clear's rows [%s]\n", qPrintable(clearRows));
-    std::printf("  %s: %.1f s, %d faults, %d commands lost to an interruption, %d sent again\n    rows [%s]\n", name,
-                double(t.nsecsElapsed()) / 1e9, int(store.faults()->faultCodes().size()), sim.interruptCount() - interruptsBefore,
-                int(store.transport().resentCount() - resentBefore), qPrintable(rows(store)));
+    QStringList faults;
+    for (const KLFaultCode &f : store.faults()->faultCodes())
+        faults << f.moduleCode + QLatin1Char(' ') + f.code + QLatin1Char(' ') + f.sourceText();
+    std::printf("  %s: %.1f s, %d commands lost to an interruption, %d sent again\n    rows [%s]\n    faults [%s]\n"
+                "    summary \"%s\"\n",
+                name, double(t.nsecsElapsed()) / 1e9, sim.interruptCount() - interruptsBefore,
+                int(store.transport().resentCount() - resentBefore), qPrintable(rows(store)),
+                qPrintable(faults.join(QStringLiteral(", "))), qPrintable(store.faults()->lastFaultScanSummary()));
     for (const QString &toast : std::as_const(toasts))
         std::printf("    toast \"%s\"\n", qPrintable(toast));
     return done;
 }
 
-enum class Adapter { late, latency450, latency650, alert };
+enum class Adapter { late, latency450, latency650, alert, dropInRescan };
 
 int clearFlow(Adapter adapter)
 {
@@ -258,13 +264,23 @@ int clearFlow(Adapter adapter)
     auto store = makeStore();
     if (!connectStore(*store, sim))
         return 1;
+    bool cleared = false; // a clear has run: the scan now is its re-scan
+    if (adapter == Adapter::dropInRescan) {
+        QObject::connect(store->faults(), &KLFaultsFeature::isClearingFaultsChanged, &sim, [&] { cleared = true; });
+        // ABS's channel set-up in the re-scan.
+        QObject::connect(&sim, &KLSimAdapter::commandReceived, &sim, [&](const QString &cmd) {
+            if (cmd == QLatin1String("03C00010000301") && cleared && store->faults()->isScanningFaults())
+                sim.dropClients();
+        });
+    }
     waitFor([] { return false; }, 300);
     if (adapter == Adapter::latency450 || adapter == Adapter::latency650)
         sim.latencyMs = adapter == Adapter::latency450 ? 450 : 650;
     const char *name = adapter == Adapter::late         ? "late answers (every fifth 2.5 s)"
                        : adapter == Adapter::latency450 ? "every answer 450 ms late"
                        : adapter == Adapter::latency650 ? "every answer 650 ms late"
-                                                        : "ACT ALERT before every answer";
+                       : adapter == Adapter::alert      ? "ACT ALERT before every answer"
+                                                        : "the link drops as the re-scan reaches ABS";
     const int runs = adapter == Adapter::late ? 3 : 1;
     for (int i = 1; i <= runs; ++i) {
         std::printf("%s, run %d\n", name, i);
@@ -322,7 +338,7 @@ int main(int argc, char **argv)
     if (wanted("garbage"))
         rc |= garbage();
     if (wanted("clear"))
-        for (Adapter adapter : {Adapter::late, Adapter::latency650, Adapter::latency450, Adapter::alert})
+        for (Adapter adapter : {Adapter::late, Adapter::latency650, Adapter::latency450, Adapter::alert, Adapter::dropInRescan})
             rc |= clearFlow(adapter);
     return rc;
 }

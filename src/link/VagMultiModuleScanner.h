@@ -102,6 +102,9 @@ public:
         {
             return timedOut || (!online && (channelTimedOut || settingsUnconfirmed));
         }
+        // Whether a scan or a clear cannot go on past the module: the adapter fell silent, or it
+        // answers too slowly for a module to be reached at all (`online`: this one was, somehow).
+        bool stopsRun(bool online) const { return adapterSilent || (!online && timedOut && adapterSlow); }
     };
     struct ModuleScan : Timing {
         KLModuleScanResult status;

@@ -336,12 +336,19 @@ private:
         int responding = 0;
         int cleared = 0;
     };
+    // Whether a module's read or clear shows an adapter the run cannot go on with, and why.
+    static std::optional<FaultStop> runStop(const KLVagMultiModuleScanner::Timing &timing, bool online);
     // Ends a scan or a clear that cannot go on, naming the modules it read too late and those it
     // did not reach; what was read stays published.
     QCoro::Task<> stopFaultWork(KLVagCommands &commands, FaultWork work, FaultStop why, const FaultRun &run);
+    // "Scan stopped — <why>", then (`counted`) how many modules the run got through, the modules it
+    // read too late and those it did not reach.
+    QString stoppedSummary(FaultWork work, const QString &why, bool counted, const FaultRun &run) const;
     QCoro::Task<EngineRead> readEngineFaults(KLVagCommands &commands, FaultRun &run);
     // The engine module's row, from its own pass and (when it got that far) the module scan.
     KLModuleScanResult engineRow(const EngineRead &engine, const KLVagMultiModuleScanner::ModuleScan *scan) const;
+    // The scan, filling `run` with what it read (published as it goes).
+    QCoro::Task<> scanFaults(FaultRun &run);
     // The scan's summary, its toast and the modules it left unread.
     void announceScan(const FaultRun &run);
     // The scan's last restore of the engine set-up; the session (and the adapter) ends with it.
@@ -350,12 +357,20 @@ private:
     // One module's clear as its row shows it, counted in `count`.
     KLModuleScanResult clearRow(const KLVagModuleSpec &module, const KLVagMultiModuleScanner::ModuleClear &clear,
                                 const EngineClear &engine, ClearCount &count) const;
+    // The clear's work on the adapter: the engine's own clear, then each module's. False when it
+    // stopped (the link ended, the adapter too slow) or the store went away.
+    QCoro::Task<bool> clearModules(FaultRun &run, ClearCount &count);
+    // The clear's verdict; true when a re-scan is to verify it.
+    bool announceClear(const FaultRun &run, const ClearCount &count);
+    // The re-scan's rows carry their module's clear outcome; a module it did not read (it stopped
+    // first) keeps the clear's row and the faults it is still known to hold.
+    void mergeRescan(const FaultRun &clear, const FaultRun &rescan);
     // The opening of a scan or a clear: sets `busy`, takes the adapter, empties the debug log and
     // lets a poll request already under way finish. An ended session when the store went away.
     QCoro::Task<KLAdapterSession> beginFaultWork(KLBusyCounter &busy);
     // True once the link has ended under fault work; the progress line is cleared then, and the
-    // modules the run did not read are published.
-    bool faultWorkStopped(const KLVagCommands &commands, const FaultRun &run);
+    // summary says so and names the modules the run did not read, which are published.
+    bool faultWorkStopped(const KLVagCommands &commands, FaultWork work, const FaultRun &run);
 
     // Ended first in the destructor: a task resuming after that ends without touching the store.
     KLLifetime m_lifetime;

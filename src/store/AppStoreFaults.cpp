@@ -61,7 +61,7 @@ QString lateText(const QStringList &codes)
 struct KLAppStore::FaultRun {
     QList<KLVagModuleSpec> modules;
     QList<KLModuleScanResult> results;
-    QList<KLFaultCode> faults;
+    QList<KLFaultCode> faults; // a scan's finds; a clear's: those still listed when it ends
     QSet<QString> seen;       // fault keys, across the engine pass and the module pass
     QStringList unanswered;   // online, but no fault answer: no proof of a clean module
     QStringList unreadBefore; // what no read has covered since the last scan (a clear reads nothing)
@@ -74,11 +74,16 @@ struct KLAppStore::FaultRun {
                 codes << r.moduleCode;
         return codes;
     }
+    const KLModuleScanResult *result(const QString &moduleCode) const
+    {
+        const auto r = std::find_if(results.begin(), results.end(), [&](const auto &r) { return r.moduleCode == moduleCode; });
+        return r == results.end() ? nullptr : &*r;
+    }
     QList<KLVagModuleSpec> notReached() const
     {
         QList<KLVagModuleSpec> out;
         for (const KLVagModuleSpec &m : modules)
-            if (std::none_of(results.begin(), results.end(), [&](const auto &r) { return r.moduleCode == m.code; }))
+            if (!result(m.code))
                 out << m;
         return out;
     }
@@ -90,11 +95,11 @@ struct KLAppStore::FaultRun {
         QStringList out;
         for (const KLVagModuleSpec &m : KLVagModuleSpec::coreModules()) {
             const QString entry = m.code + QLatin1Char(' ') + m.shortName;
-            const auto r = std::find_if(results.begin(), results.end(), [&](const auto &r) { return r.moduleCode == m.code; });
+            const KLModuleScanResult *r = result(m.code);
             const bool covered = modules.contains(m);
-            const bool clearedNow = r != results.end() && r->clearOutcome == KLModuleScanResult::ClearOutcome::cleared;
+            const bool clearedNow = r && r->clearOutcome == KLModuleScanResult::ClearOutcome::cleared;
             if ((unreadBefore.contains(entry) && !clearedNow) ||
-                (covered && (r == results.end() || r->incomplete || unanswered.contains(m.code) || noneOnline)))
+                (covered && (!r || r->incomplete || unanswered.contains(m.code) || noneOnline)))
                 out << entry;
         }
         return out;
@@ -126,15 +131,43 @@ QCoro::Task<KLAdapterSession> KLAppStore::beginFaultWork(KLBusyCounter &busy)
     co_return session;
 }
 
-// A link that ends under a scan or a clear stops it there: no summary and no verdict, only which
-// modules it did not read.
-bool KLAppStore::faultWorkStopped(const KLVagCommands &commands, const FaultRun &run)
+// A link that ends under a scan or a clear stops it there: no verdict, only how far it got and
+// which modules it did not read.
+bool KLAppStore::faultWorkStopped(const KLVagCommands &commands, FaultWork work, const FaultRun &run)
 {
     if (!commands.stopped())
         return false;
     m_faults.setFaultProgressText(QString());
     m_faults.setUnreadModules(run.unread());
+    m_faults.setLastFaultScanSummary(stoppedSummary(work, QStringLiteral("link ended"), true, run));
     return true;
+}
+
+std::optional<KLAppStore::FaultStop> KLAppStore::runStop(const Scanner::Timing &timing, bool online)
+{
+    if (!timing.stopsRun(online))
+        return std::nullopt;
+    return timing.adapterSilent ? FaultStop::adapterSilent : FaultStop::tooSlow;
+}
+
+QString KLAppStore::stoppedSummary(FaultWork work, const QString &why, bool counted, const FaultRun &run) const
+{
+    QString text = (work == FaultWork::scan ? QStringLiteral("Scan stopped — ") : QStringLiteral("Clear stopped — ")) + why;
+    if (counted) {
+        const auto done = std::count_if(run.results.begin(), run.results.end(), [work](const KLModuleScanResult &r) {
+            return work == FaultWork::scan ? !r.incomplete : r.clearOutcome == Outcome::cleared;
+        });
+        text += middleDot + klFormat(work == FaultWork::scan ? "%d/%d modules read" : "%d/%d modules cleared", int(done),
+                                     int(run.modules.size()));
+    }
+    if (const QStringList late = run.incompleteCodes(); !late.isEmpty())
+        text += middleDot + lateText(late);
+    QStringList codes;
+    for (const KLVagModuleSpec &module : run.notReached())
+        codes << module.code;
+    if (!codes.isEmpty())
+        text += middleDot + QStringLiteral("not reached: ") + codes.join(middleDot);
+    return text;
 }
 
 QCoro::Task<> KLAppStore::stopFaultWork(KLVagCommands &commands, FaultWork work, FaultStop why, const FaultRun &run)
@@ -144,22 +177,16 @@ QCoro::Task<> KLAppStore::stopFaultWork(KLVagCommands &commands, FaultWork work,
     const auto guard = m_lifetime.guard();
     const bool heard = co_await Scanner::restoreEngineCanBus(
         commands, why == FaultStop::adapterSilent ? Scanner::Restore::untilSilent : Scanner::Restore::all);
-    if (!guard || faultWorkStopped(commands, run))
+    if (!guard || faultWorkStopped(commands, work, run))
         co_return;
     // Prompts that come during the restore, late ones of the set-up's commands among them (a link
     // that held its answers back a while), show an adapter that answers, only too late.
     const bool silent = why == FaultStop::adapterSilent && !heard;
     m_faults.setFaultProgressText(QString());
     m_faults.setUnreadModules(run.unread());
-    QStringList codes;
-    for (const KLVagModuleSpec &module : run.notReached())
-        codes << module.code;
-    const QStringList late = run.incompleteCodes();
-    m_faults.setLastFaultScanSummary((work == FaultWork::scan ? QStringLiteral("Scan stopped") : QStringLiteral("Clear stopped")) +
-                                     (silent ? QStringLiteral(" — adapter not responding (") : QStringLiteral(" — adapter too slow (")) +
-                                     timeText() + QLatin1Char(')') +
-                                     (late.isEmpty() ? QString() : middleDot + lateText(late)) +
-                                     (codes.isEmpty() ? QString() : middleDot + QStringLiteral("not reached: ") + codes.join(middleDot)));
+    m_faults.setLastFaultScanSummary(stoppedSummary(
+        work, (silent ? QStringLiteral("adapter not responding (") : QStringLiteral("adapter too slow (")) + timeText() + QLatin1Char(')'),
+        false, run));
     KLHaptics::warning();
     if (silent)
         showToast(QStringLiteral("Adapter Not Responding"),
@@ -223,6 +250,12 @@ KLModuleScanResult KLAppStore::engineRow(const EngineRead &engine, const KLVagMu
 
 QCoro::Task<> KLAppStore::readFaultCodes()
 {
+    FaultRun run;
+    co_await scanFaults(run);
+}
+
+QCoro::Task<> KLAppStore::scanFaults(FaultRun &run)
+{
     if (!m_connection.isConnected()) {
         showToast(QStringLiteral("Adapter Offline"), QStringLiteral("Connect vLinker MC+ or ELM327 first"), Tone::warn);
         co_return;
@@ -233,9 +266,8 @@ QCoro::Task<> KLAppStore::readFaultCodes()
     if (!guard)
         co_return;
     KLVagCommands commands = commandsOf(session);
-    FaultRun run;
     run.modules = m_faults.selectedModules();
-    auto stopped = [&] { return faultWorkStopped(commands, run); };
+    auto stopped = [&] { return faultWorkStopped(commands, FaultWork::scan, run); };
     const int n = int(run.modules.size());
 
     EngineRead engine;
@@ -272,7 +304,7 @@ QCoro::Task<> KLAppStore::readFaultCodes()
             r.online = true;
             r.proto = scan.status.proto;
         }
-        if (scan.adapterSilent || (!r.online && scan.timedOut && scan.adapterSlow)) {
+        if (const auto stop = runStop(scan, r.online)) {
             // The adapter is gone, or slower than the raw CAN deadlines for everything: what was
             // read stays, the engine pass's faults with their row.
             if (isEngine && engineSelected) {
@@ -280,8 +312,7 @@ QCoro::Task<> KLAppStore::readFaultCodes()
                 run.faults << engine.faults;
                 publish();
             }
-            co_await stopFaultWork(commands, FaultWork::scan,
-                                   scan.adapterSilent ? FaultStop::adapterSilent : FaultStop::tooSlow, run);
+            co_await stopFaultWork(commands, FaultWork::scan, *stop, run);
             co_return;
         }
 
@@ -419,62 +450,73 @@ QCoro::Task<> KLAppStore::clearAllModulesFaults()
     run.modules = m_faults.selectedModules();
     run.unreadBefore = m_faults.unreadModules();
     ClearCount count;
-    {
-        KLAdapterSession session = co_await beginFaultWork(m_faults.clearing());
-        if (!guard)
-            co_return;
-        KLVagCommands commands = commandsOf(session);
-        auto stopped = [&] { return faultWorkStopped(commands, run); };
-
-        EngineClear engine;
-        if (m_faults.isModuleSelected(engineDest)) {
-            m_faults.setFaultProgressText(QStringLiteral("Clearing 01 Engine (OBD 04 + UDS 10 03 / 14 FF FF FF)..."));
-            const bool heard = co_await Scanner::restoreEngineCanBus(commands);
-            if (!guard)
-                co_return;
-            if (!heard) {
-                co_await stopFaultWork(commands, FaultWork::clear, FaultStop::adapterSilent, run);
-                co_return;
-            }
-            engine = co_await clearEngineFaults(commands);
-            if (!guard || stopped())
-                co_return;
-        }
-
-        const int n = int(run.modules.size());
-        for (int i = 0; i < n; ++i) {
-            const KLVagModuleSpec &module = run.modules[i];
-            m_faults.setFaultProgressText(QStringLiteral("Clearing ") + module.displayName() + klFormat("... (%d/%d)", i + 1, n));
-            const Scanner::ModuleClear clear = co_await Scanner::clearModule(commands, module);
-            if (!guard || stopped())
-                co_return;
-            const bool e = module.dest == engineDest && engine.cleared;
-            if (clear.adapterSilent || (!clear.online && !e && clear.timedOut && clear.adapterSlow)) {
-                co_await stopFaultWork(commands, FaultWork::clear,
-                                       clear.adapterSilent ? FaultStop::adapterSilent : FaultStop::tooSlow, run);
-                co_return;
-            }
-            const KLModuleScanResult r = clearRow(module, clear, engine, count);
-            run.results << r;
-            m_faults.setModuleResults(run.results);
-            if (r.clearOutcome == Outcome::cleared) {
-                // What it held is gone: the re-scan lists what it holds now.
-                QList<KLFaultCode> kept = m_faults.faultCodes();
-                kept.removeIf([&](const KLFaultCode &f) { return f.moduleCode == module.code; });
-                m_faults.setFaultCodes(kept);
-            }
-        }
-
-        co_await Scanner::restoreEngineCanBus(commands);
-        if (!guard || stopped())
-            co_return;
-        m_faults.setFaultProgressText(QString());
-        m_faults.setUnreadModules(run.unread());
-        // The session ends here: isClearingFaults clears and the adapter is free again.
-    }
+    if (!co_await clearModules(run, count) || !guard || !announceClear(run, count))
+        co_return;
+    FaultRun rescan;
+    co_await scanFaults(rescan);
     if (!guard)
         co_return;
+    mergeRescan(run, rescan);
+}
 
+QCoro::Task<bool> KLAppStore::clearModules(FaultRun &run, ClearCount &count)
+{
+    const auto guard = m_lifetime.guard();
+    KLAdapterSession session = co_await beginFaultWork(m_faults.clearing());
+    if (!guard)
+        co_return false;
+    KLVagCommands commands = commandsOf(session);
+    auto stopped = [&] { return faultWorkStopped(commands, FaultWork::clear, run); };
+
+    EngineClear engine;
+    if (m_faults.isModuleSelected(engineDest)) {
+        m_faults.setFaultProgressText(QStringLiteral("Clearing 01 Engine (OBD 04 + UDS 10 03 / 14 FF FF FF)..."));
+        const bool heard = co_await Scanner::restoreEngineCanBus(commands);
+        if (!guard)
+            co_return false;
+        if (!heard) {
+            co_await stopFaultWork(commands, FaultWork::clear, FaultStop::adapterSilent, run);
+            co_return false;
+        }
+        engine = co_await clearEngineFaults(commands);
+        if (!guard || stopped())
+            co_return false;
+    }
+
+    const int n = int(run.modules.size());
+    for (int i = 0; i < n; ++i) {
+        const KLVagModuleSpec &module = run.modules[i];
+        m_faults.setFaultProgressText(QStringLiteral("Clearing ") + module.displayName() + klFormat("... (%d/%d)", i + 1, n));
+        const Scanner::ModuleClear clear = co_await Scanner::clearModule(commands, module);
+        if (!guard || stopped())
+            co_return false;
+        if (const auto stop = runStop(clear, clear.online || (module.dest == engineDest && engine.cleared))) {
+            co_await stopFaultWork(commands, FaultWork::clear, *stop, run);
+            co_return false;
+        }
+        const KLModuleScanResult r = clearRow(module, clear, engine, count);
+        run.results << r;
+        m_faults.setModuleResults(run.results);
+        if (r.clearOutcome == Outcome::cleared) {
+            // What it held is gone: the re-scan lists what it holds now.
+            QList<KLFaultCode> kept = m_faults.faultCodes();
+            kept.removeIf([&](const KLFaultCode &f) { return f.moduleCode == module.code; });
+            m_faults.setFaultCodes(kept);
+        }
+    }
+
+    co_await Scanner::restoreEngineCanBus(commands);
+    if (!guard || stopped())
+        co_return false;
+    run.faults = m_faults.faultCodes();
+    m_faults.setFaultProgressText(QString());
+    m_faults.setUnreadModules(run.unread());
+    // The session ends here: isClearingFaults clears and the adapter is free again.
+    co_return true;
+}
+
+bool KLAppStore::announceClear(const FaultRun &run, const ClearCount &count)
+{
     // A module whose answer came too late counts as one not cleared, and is named.
     const QStringList late = run.incompleteCodes();
     const QString lateNote = late.isEmpty() ? QString() : lateText(late) + middleDot;
@@ -486,7 +528,7 @@ QCoro::Task<> KLAppStore::clearAllModulesFaults()
         showToast(QStringLiteral("No Module Confirmed Clear"),
                   lateNote + QStringLiteral("Check Raw Debug Log · Ignition ON (engine off) required for some VAG modules"),
                   Tone::warn);
-        co_return;
+        return false;
     }
     const QString title = klFormat("Cleared %d/%d Modules", count.cleared, std::max(count.responding + int(late.size()), 1));
     const QString detail = lateNote + QStringLiteral("Re-scanning all modules to verify 0 faults...");
@@ -497,20 +539,32 @@ QCoro::Task<> KLAppStore::clearAllModulesFaults()
         KLHaptics::warning();
         showToast(title, detail, Tone::warn);
     }
-    co_await readFaultCodes();
-    if (!guard)
-        co_return;
+    return true;
+}
 
-    // The re-scan's rows carry the clear's outcome of their module.
-    QHash<QString, std::pair<Outcome, QString>> outcomes;
-    for (const KLModuleScanResult &r : std::as_const(run.results))
-        outcomes.insert(r.moduleCode, {r.clearOutcome, r.clearDetail});
-    QList<KLModuleScanResult> merged = m_faults.moduleResults();
-    for (KLModuleScanResult &r : merged) {
-        if (const auto it = outcomes.constFind(r.moduleCode); it != outcomes.constEnd()) {
-            r.clearOutcome = it->first;
-            r.clearDetail = it->second;
+void KLAppStore::mergeRescan(const FaultRun &clear, const FaultRun &rescan)
+{
+    // A re-scan that published nothing left the clear's rows and faults as they were.
+    if (rescan.results.isEmpty())
+        return;
+    QList<KLModuleScanResult> merged;
+    QList<KLFaultCode> faults = rescan.faults;
+    for (const KLVagModuleSpec &module : KLVagModuleSpec::coreModules()) {
+        const KLModuleScanResult *cleared = clear.result(module.code);
+        if (const KLModuleScanResult *scanned = rescan.result(module.code)) {
+            merged << *scanned;
+            if (cleared) {
+                merged.last().clearOutcome = cleared->clearOutcome;
+                merged.last().clearDetail = cleared->clearDetail;
+            }
+        } else if (cleared) {
+            merged << *cleared;
+            for (const KLFaultCode &f : clear.faults)
+                if (f.moduleCode == module.code)
+                    faults << f;
         }
     }
     m_faults.setModuleResults(merged);
+    if (faults.size() != rescan.faults.size())
+        m_faults.setFaultCodes(faults);
 }

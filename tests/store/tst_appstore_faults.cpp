@@ -463,13 +463,28 @@ private slots:
         sim->latencyMs = 0;
     }
 
-    void linkDropsMidScan()
+    // A link that ends under a scan, dropped or by the user's Disconnect, stops it there: what was
+    // read stays, no verdict, and the summary says how far the scan got.
+    void linkEndsMidScan_data()
     {
+        QTest::addColumn<bool>("byUser");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("dropped") << false << "Adapter Disconnected | Wi-Fi adapter disconnected";
+        QTest::newRow("Disconnect") << true << "Adapter Disconnected | Disconnected by user";
+    }
+    void linkEndsMidScan()
+    {
+        QFETCH(bool, byUser);
+        QFETCH(QString, toast);
         connectTheCar();
         int raw = 0;
         connect(sim, &KLSimAdapter::commandReceived, this, [&](const QString &cmd) {
-            if (cmd == QLatin1String("A00F8AFF32FF") && ++raw == 2) // the second module's channel
-                sim->dropClients();
+            if (cmd == QLatin1String("A00F8AFF32FF") && ++raw == 2) { // the second module's channel
+                if (byUser)
+                    QTimer::singleShot(0, store, [this] { store->disconnectAdapter(); });
+                else
+                    sim->dropClients();
+            }
         });
         store->startReadFaultCodes();
         // The scan may see the link end before the store hears of the disconnect: wait for both.
@@ -477,10 +492,45 @@ private slots:
                                   scanTimeoutMs));
         QVERIFY(!store->pausePollingForExclusiveCmd());
         QCOMPARE(faults->faultProgressText(), QString());
-        QCOMPARE(f.toasts, QStringList{"Adapter Disconnected | Wi-Fi adapter disconnected"});
-        QCOMPARE(f.haptics->fired, QList<H>{H::detent}); // no verdict
-        QCOMPARE(faults->lastFaultScanSummary(), QStringLiteral("Ready for Full VAG TP 2.0 + UDS Multi-Module Scan"));
+        QCOMPARE(f.toasts, QStringList{toast});
+        QVERIFY(!f.haptics->fired.contains(H::warning) && !f.haptics->fired.contains(H::success)); // no verdict
+        QCOMPARE(faults->lastFaultScanSummary(),
+                 QStringLiteral("Scan stopped — link ended · 1/8 modules read · not reached: 02 · 03 · 08 · 09 · 17 · 19 · 53"));
         QCOMPARE(rows(), QStringList{"01 TP 2.0 5"}); // what was read before the drop
+        QCOMPARE(faults->unreadModules(), (QStringList{"02 Trans", "03 ABS", "08 Climate", "09 Central",
+                                                       "17 Cluster", "19 Gateway", "53 EPB"}));
+    }
+
+    // The re-scan after a clear stops when the link drops as it reaches ABS: the modules it read
+    // show what they hold now; those it did not reach keep the clear's rows, ABS its fault, since
+    // its clear failed; the summary says where the re-scan stopped.
+    void rescanThatStopsKeepsWhatTheClearKnew()
+    {
+        connectTheCar(); // the engine turns: ABS refuses to clear
+        run(store->readFaultCodes());
+        QCOMPARE(faults->faultCodes().count(), 7);
+        connect(sim, &KLSimAdapter::commandReceived, this, [this](const QString &cmd) {
+            if (cmd == QLatin1String("03C00010000301") && faults->isScanningFaults())
+                sim->dropClients();
+        });
+        f.toasts.clear();
+        QVERIFY(kltest::finish(store->clearAllModulesFaults(), scanTimeoutMs * 2));
+        QVERIFY(kltest::waitUntil([this] { return !faults->isScanningFaults() && !f.connection().isConnected(); },
+                                  scanTimeoutMs));
+        QCOMPARE(f.toasts, (QStringList{"Cleared 6/7 Modules | Re-scanning all modules to verify 0 faults...",
+                                        "Adapter Disconnected | Wi-Fi adapter disconnected"}));
+        QCOMPARE(rows(), (QStringList{"01 TP 2.0 0 Cleared/TP 2.0 54 OK", "02 TP 2.0 0 Cleared/TP 2.0 54 OK",
+                                      "03 TP 2.0 0 Failed/TP 2.0 NRC 0x22", "08 OFFLINE 0 /Offline",
+                                      "09 TP 2.0 0 Cleared/TP 2.0 54 OK", "17 TP 2.0 0 Cleared/UDS 54 OK",
+                                      "19 TP 2.0 0 Cleared/TP 2.0 54 OK", "53 TP 2.0 0 Cleared/TP 2.0 54 OK"}));
+        QStringList listed;
+        for (const KLFaultCode &c : faults->faultCodes())
+            listed << c.moduleCode + QLatin1Char(' ') + c.code;
+        QCOMPARE(listed, QStringList{"03 00283"});
+        QCOMPARE(faults->lastFaultScanSummary(),
+                 QStringLiteral("Scan stopped — link ended · 2/8 modules read · not reached: 03 · 08 · 09 · 17 · 19 · 53"));
+        QCOMPARE(faults->unreadModules(),
+                 (QStringList{"03 ABS", "08 Climate", "09 Central", "17 Cluster", "19 Gateway", "53 EPB"}));
     }
 };
 

@@ -232,7 +232,8 @@ private slots:
     // A clear whose answer for a module comes too late tells it apart: that module is not read,
     // never offline or failed, the toast counts it as not cleared and names it, and a module the
     // clear did clear stops listing its old faults (the re-scan lists what it holds now). What the
-    // re-scan cannot read either stays named, so its empty list is no clean car.
+    // re-scan cannot read either stays named, so its empty list is no clean car. A re-scan that
+    // stops leaves a module it did not reach as the clear left it, with the faults it still holds.
     void clearUnderLateAnswers_data()
     {
         QTest::addColumn<Misbehaviour>("how");
@@ -242,17 +243,21 @@ private slots:
         QTest::addColumn<QString>("clearToast");
         QTest::addColumn<QString>("verdict");
         QTest::addColumn<QStringList>("unread");
+        QTest::addColumn<QStringList>("rowsAfter"); // when the re-scan ends
+        QTest::addColumn<QStringList>("faultsAfter");
         QTest::newRow("ABS's channel set-up late") << Misbehaviour::lateAnswers << QList<int>{0x03, 0x08, 0x17}
             << QStringList{"03 OFFLINE incomplete", "08 OFFLINE", "17 TP 2.0 Cleared"}
             << QStringList{"03 00283 TP 2.0"}
             << "Cleared 1/2 Modules | 03 answered too late · Re-scanning all modules to verify 0 faults..."
-            << "Fault Read Incomplete | 03 answered too late" << QStringList{"03 ABS"};
+            << "Fault Read Incomplete | 03 answered too late" << QStringList{"03 ABS"}
+            << QStringList{"03 OFFLINE incomplete", "08 OFFLINE", "17 UDS Cleared"} << QStringList{};
         QTest::newRow("every answer 650 ms late") << Misbehaviour::latency650 << QList<int>{0x01, 0x03}
             << QStringList{"01 TP 2.0 Cleared", "03 OFFLINE incomplete"}
             << QStringList{"03 00283 TP 2.0"}
             << "Cleared 1/2 Modules | 03 answered too late · Re-scanning all modules to verify 0 faults..."
             << "Adapter Too Slow | Answers came after their deadlines · Move closer or use a faster adapter, then try again"
-            << QStringList{"01 Engine", "03 ABS"};
+            << QStringList{"01 Engine", "03 ABS"}
+            << QStringList{"01 UDS incomplete Cleared", "03 OFFLINE incomplete"} << QStringList{"03 00283 TP 2.0"};
     }
     void clearUnderLateAnswers()
     {
@@ -271,13 +276,18 @@ private slots:
         else
             makeLate(*sim, QStringLiteral("03C00010000301"), 1500);
 
+        const auto rows = [this] {
+            QStringList out;
+            for (const KLModuleScanResult &r : store->faults()->moduleResults())
+                out << r.moduleCode + QLatin1Char(' ') + r.protoText() + (r.incomplete ? QStringLiteral(" incomplete") : QString()) +
+                           (r.clearOutcomeText().isEmpty() ? QString() : QLatin1Char(' ') + r.clearOutcomeText());
+            return out;
+        };
         QStringList clearRows, clearFaults;
         connect(store->faults(), &KLFaultsFeature::isClearingFaultsChanged, this, [&] {
             if (store->faults()->isClearingFaults())
                 return;
-            for (const KLModuleScanResult &r : store->faults()->moduleResults())
-                clearRows << r.moduleCode + QLatin1Char(' ') + r.protoText() + (r.incomplete ? QStringLiteral(" incomplete") : QString()) +
-                                 (r.clearOutcomeText().isEmpty() ? QString() : QLatin1Char(' ') + r.clearOutcomeText());
+            clearRows = rows();
             clearFaults = faultRows();
         });
         f.toasts.clear();
@@ -291,10 +301,33 @@ private slots:
         QCOMPARE(f.haptics->fired.mid(0, 2), (QList<KLHapticKind>{KLHapticKind::heavy, KLHapticKind::warning}));
         QFETCH(QString, verdict);
         QCOMPARE(f.toasts.last(), verdict);
-        QVERIFY(faultRows().isEmpty());
+        QTEST(rows(), "rowsAfter");
+        QTEST(faultRows(), "faultsAfter");
         QTEST(store->faults()->unreadModules(), "unread");
         for (const KLModuleScanResult &r : store->faults()->moduleResults())
             QVERIFY2(r.online || r.incomplete || r.moduleCode == QLatin1String("08"), qPrintable(r.moduleCode));
+    }
+
+    // A clear that nothing confirms is not followed by a re-scan: a module the scan before could
+    // not read stays named as not read, also when the clear did not cover it.
+    void failedClearKeepsWhatTheScanLeftUnread()
+    {
+        klSimBuildDefaultCar(*sim);
+        QVERIFY(f.connectAndSetUp());
+        for (const KLVagModuleSpec &m : KLVagModuleSpec::coreModules())
+            if (!QList<int>{0x03, 0x17}.contains(m.dest))
+                store->toggleModuleSelection(m.dest);
+        makeLate(*sim, QStringLiteral("03C00010000301"), 1500);
+        run(store->readFaultCodes());
+        QCOMPARE(store->faults()->unreadModules(), QStringList{"03 ABS"});
+
+        store->toggleModuleSelection(0x08);
+        store->toggleModuleSelection(0x03);
+        store->toggleModuleSelection(0x17);
+        QVERIFY(kltest::finish(store->clearAllModulesFaults(), slowScanTimeoutMs));
+        QCOMPARE(f.toastTitle(), QStringLiteral("No Module Confirmed Clear"));
+        // The climate unit is not fitted: with no module online, its memory is not known either.
+        QCOMPARE(store->faults()->unreadModules(), (QStringList{"03 ABS", "08 Climate"}));
     }
 
     // A TP 2.0 module whose channel set-up is answered after its deadline, and whose UDS reads
