@@ -443,7 +443,8 @@ int main(int argc, char *argv[])
     mapPage(QStringLiteral("map-immo-active-bottom"), true);
 
     // The Faults screen: nothing scanned, a scan running, faults in three modules, after a clear
-    // with its outcomes, the confirmation, the raw log open, and a scan that left modules unread.
+    // with its outcomes, the confirmation, the raw log open, a scan that left modules unread, and
+    // a re-scan the link stopped.
     {
         auto &faults = *store.faults();
         store.setSelectedTab(KLAppStore::Tab::faults);
@@ -543,6 +544,20 @@ int main(int argc, char *argv[])
         A::setUnreadModules(faults, {QStringLiteral("03 ABS"), QStringLiteral("09 Central"), QStringLiteral("19 Gateway"),
                                      QStringLiteral("53 EPB")});
         ok &= save(window, dir, QStringLiteral("faults-unread"));
+
+        // The re-scan after Clear All, stopped by the link as it reached ABS: the modules it did
+        // not reach keep the clear's rows, ABS its fault.
+        A::setLastFaultScanSummary(
+            faults, QStringLiteral("Scan stopped — link ended · 2/8 modules read · not reached: 03 · 08 · 09 · 17 · 19 · 53"));
+        A::setModuleResults(faults, {result("01", true, 0, O::cleared), result("02", true, 0, O::cleared),
+                                     result("03", true, 0, O::failed), result("08", false, 0, O::none),
+                                     result("09", true, 0, O::cleared), result("17", true, 0, O::cleared),
+                                     result("19", true, 0, O::cleared), result("53", true, 0, O::cleared)});
+        A::setFaultCodes(faults, {fault("00283", S::tp20, 0x23, "ABS wheel speed sensor front left (G47): no signal", "03", "ABS / ESP", false)});
+        A::setUnreadModules(faults, {QStringLiteral("03 ABS"), QStringLiteral("08 Climate"), QStringLiteral("09 Central"),
+                                     QStringLiteral("17 Cluster"), QStringLiteral("19 Gateway"), QStringLiteral("53 EPB")});
+        ok &= save(window, dir, QStringLiteral("faults-rescan-stopped"));
+        A::setFaultCodes(faults, {});
         A::setUnreadModules(faults, {});
         A::setModuleResults(faults, {});
         A::clearFaultLog(faults);
