@@ -655,97 +655,52 @@ private slots:
     // The same on the transport's clock, with what an adapter may say after a STOPPED: the
     // command's own answer (it went through after all), the refusal again and again (two resends
     // at most), nothing before the deadline (not ready: no resend), or a refusal to a command whose
-    // caller resends it itself.
+    // caller resends it itself. Before it, commands whose answers had not come by their deadlines
+    // (each went after the bound for the one before's prompt): a STOPPED ends the oldest answer
+    // owed and is the doing of the write after that answer's command, so only that command lost
+    // its first character, and only it may go again.
     void stoppedAdapterAnswers_data()
-    {
-        QTest::addColumn<QString>("command");
-        QTest::addColumn<bool>("callerResends");
-        QTest::addColumn<QStringList>("adapter"); // what the adapter sends after each write
-        QTest::addColumn<int>("writes");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("interrupted");
-        QTest::addColumn<bool>("owed");
-        QTest::newRow("its own answer after the STOPPED") << "ATRV" << false << QStringList{"STOPPED\r\r>12.6V\r\r>"}
-                                                           << 1 << "12.6V" << false << false;
-        QTest::newRow("refused every time") << "ATH1" << false
-                                             << QStringList{"STOPPED\r\r>?\r\r>", "STOPPED\r\r>?\r\r>", "STOPPED\r\r>?\r\r>"}
-                                             << 3 << "?" << true << false;
-        QTest::newRow("refused, then answered") << "1902FF" << false
-                                                 << QStringList{"STOPPED\r\r>?\r\r>", "7E8 03 59 02 FF\r\r>"}
-                                                 << 2 << "7E8 03 59 02 FF" << false << false;
-        QTest::newRow("no answer of its own in time") << "ATSH7E0" << false << QStringList{"STOPPED\r\r>"} << 1 << ""
-                                                       << true << true;
-        QTest::newRow("its caller resends it") << "3101FD0205" << true << QStringList{"STOPPED\r\r>?\r\r>"} << 1 << "?"
-                                                << true << false;
-    }
-    void stoppedAdapterAnswers()
-    {
-        QFETCH(QString, command);
-        QFETCH(bool, callerResends);
-        QFETCH(QStringList, adapter);
-        QFETCH(int, writes);
-        QFETCH(QString, text);
-        QFETCH(bool, interrupted);
-        QFETCH(bool, owed);
-        auto time = std::make_shared<KLManualTimeSource>();
-        KLVciTransport t(std::make_unique<KLFakeBleCentral>(), nullptr, time);
-        auto owned = std::make_unique<KLFakeLink>();
-        KLFakeLink *link = owned.get();
-        QVERIFY(kltest::run(t.connectLinkForTesting(std::move(owned))).value().ok());
-        QList<QByteArray> replies;
-        link->onWrite = [&](const QByteArray &) {
-            if (link->writes.size() <= adapter.size())
-                replies << adapter[link->writes.size() - 1].toLatin1();
-        };
-        auto rule = KLAnswerRule::forCommand(command);
-        if (callerResends)
-            rule = rule.withResend(KLAnswerRule::Resend::never);
-        auto task = t.exchange(command, 0.5, false, std::nullopt, rule);
-        // Each reply goes once its write has left; a resend's write adds the next.
-        while (!replies.isEmpty())
-            link->receive(replies.takeFirst());
-        time->advance(500);
-        QVERIFY(task.isReady());
-        const auto got = kltest::run(std::move(task));
-        QCOMPARE(link->writes.size(), writes);
-        for (const QByteArray &w : link->writes)
-            QCOMPARE(w, command.toLatin1() + '\r');
-        QCOMPARE(got->text, text);
-        QCOMPARE(got->interrupted, interrupted);
-        QCOMPARE(t.isPromptOwed(), owed);
-        QCOMPARE(t.resentCount(), quint64(writes - 1));
-    }
-
-    // Commands whose answers have not come by their deadlines (each goes after the bound for the
-    // one before's prompt), then a command written while the adapter still works on them. A
-    // STOPPED ends the oldest answer owed and is the doing of the write after that answer's
-    // command: only that command lost its first character, and only it may go again.
-    void stoppedBehindLateAnswers_data()
     {
         QTest::addColumn<QStringList>("late");
         QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("callerResends");
         QTest::addColumn<QStringList>("adapter"); // what the adapter sends after each of its writes
         QTest::addColumn<int>("writes");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("interrupted");
         QTest::addColumn<int>("owed");
-        QTest::newRow("one owed: the command stopped the adapter, was refused, goes again")
-            << QStringList{"010C"} << "04" << QStringList{"STOPPED\r\r>?\r\r>", "7E8 01 44\r\r>"} << 2 << "7E8 01 44"
-            << false << 0;
-        QTest::newRow("one owed: a STOPPED alone ends nothing and sends nothing again")
-            << QStringList{"010C"} << "1902FF" << QStringList{"STOPPED\r\r>"} << 1 << "" << true << 1;
-        QTest::newRow("two owed: the STOPPED and the refusal are the later late command's")
-            << QStringList{"010C", "ATSH7E0"} << "04" << QStringList{"STOPPED\r\r>?\r\r>"} << 1 << "" << false << 1;
-        QTest::newRow("two owed, a read: nothing goes again")
-            << QStringList{"010C", "ATSH7E0"} << "1902FF" << QStringList{"STOPPED\r\r>?\r\r>"} << 1 << "" << false << 1;
-        QTest::newRow("two owed, then the command's own answer")
-            << QStringList{"010C", "ATSH7E0"} << "1902FF" << QStringList{"STOPPED\r\r>?\r\r>7E8 03 59 02 FF\r\r>"} << 1
+        const QStringList none;
+        QTest::newRow("its own answer after the STOPPED")
+            << none << "ATRV" << false << QStringList{"STOPPED\r\r>12.6V\r\r>"} << 1 << "12.6V" << false << 0;
+        QTest::newRow("refused every time")
+            << none << "ATH1" << false << QStringList{"STOPPED\r\r>?\r\r>", "STOPPED\r\r>?\r\r>", "STOPPED\r\r>?\r\r>"} << 3
+            << "?" << true << 0;
+        QTest::newRow("refused, then answered")
+            << none << "1902FF" << false << QStringList{"STOPPED\r\r>?\r\r>", "7E8 03 59 02 FF\r\r>"} << 2
             << "7E8 03 59 02 FF" << false << 0;
+        QTest::newRow("no answer of its own in time")
+            << none << "ATSH7E0" << false << QStringList{"STOPPED\r\r>"} << 1 << "" << true << 1;
+        QTest::newRow("its caller resends it")
+            << none << "3101FD0205" << true << QStringList{"STOPPED\r\r>?\r\r>"} << 1 << "?" << true << 0;
+        QTest::newRow("one owed: the command stopped the adapter, was refused, goes again")
+            << QStringList{"010C"} << "04" << false << QStringList{"STOPPED\r\r>?\r\r>", "7E8 01 44\r\r>"} << 2
+            << "7E8 01 44" << false << 0;
+        QTest::newRow("one owed: a STOPPED alone ends nothing and sends nothing again")
+            << QStringList{"010C"} << "1902FF" << false << QStringList{"STOPPED\r\r>"} << 1 << "" << true << 1;
+        QTest::newRow("two owed: the STOPPED and the refusal are the later late command's")
+            << QStringList{"010C", "ATSH7E0"} << "04" << false << QStringList{"STOPPED\r\r>?\r\r>"} << 1 << "" << false << 1;
+        QTest::newRow("two owed, a read: nothing goes again")
+            << QStringList{"010C", "ATSH7E0"} << "1902FF" << false << QStringList{"STOPPED\r\r>?\r\r>"} << 1 << ""
+            << false << 1;
+        QTest::newRow("two owed, then the command's own answer")
+            << QStringList{"010C", "ATSH7E0"} << "1902FF" << false << QStringList{"STOPPED\r\r>?\r\r>7E8 03 59 02 FF\r\r>"}
+            << 1 << "7E8 03 59 02 FF" << false << 0;
     }
-    void stoppedBehindLateAnswers()
+    void stoppedAdapterAnswers()
     {
         QFETCH(QStringList, late);
         QFETCH(QString, command);
+        QFETCH(bool, callerResends);
         QFETCH(QStringList, adapter);
         QFETCH(int, writes);
         QFETCH(QString, text);
@@ -771,9 +726,13 @@ private slots:
             if (n <= adapter.size())
                 replies << adapter[n - 1].toLatin1();
         };
-        auto task = t.exchange(command, 0.5, false);
+        auto rule = KLAnswerRule::forCommand(command);
+        if (callerResends)
+            rule = rule.withResend(KLAnswerRule::Resend::never);
+        auto task = t.exchange(command, 0.5, false, std::nullopt, rule);
         if (link->writes.size() == before)
             time->advance(KLVciTransport::owedPromptWaitMs); // no prompt came for the one before
+        // Each reply goes once its write has left; a resend's write adds the next.
         while (!replies.isEmpty())
             link->receive(replies.takeFirst());
         time->advance(500);

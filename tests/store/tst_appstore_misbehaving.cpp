@@ -33,6 +33,13 @@ class TestAppStoreMisbehaving : public QObject
     KLSimAdapter *sim = nullptr;
 
     void run(QCoro::Task<> task) { QVERIFY(f.finish(std::move(task))); }
+    // Only these modules stay selected, from all of them.
+    void selectOnly(const QList<int> &dests)
+    {
+        for (const KLVagModuleSpec &m : KLVagModuleSpec::coreModules())
+            if (!dests.contains(m.dest))
+                store->toggleModuleSelection(m.dest);
+    }
     QStringList faultRows() const
     {
         QStringList out;
@@ -162,9 +169,7 @@ private slots:
         klSimBuildDefaultCar(*sim);
         QVERIFY(f.connectAndSetUp());
         // The engine with its three passes, a TP 2.0 unit, a UDS-only unit and one not fitted.
-        for (const KLVagModuleSpec &m : KLVagModuleSpec::coreModules())
-            if (!QList<int>{0x01, 0x03, 0x08, 0x17}.contains(m.dest))
-                store->toggleModuleSelection(m.dest);
+        selectOnly({0x01, 0x03, 0x08, 0x17});
         run(store->readFaultCodes());
         const QStringList quietFaults = faultRows();
         const QStringList quietModules = moduleRows();
@@ -266,9 +271,7 @@ private slots:
         klSimBuildDefaultCar(*sim);
         f.ecu().rpm = 0; // ABS clears only with the engine stopped
         QVERIFY(f.connectAndSetUp());
-        for (const KLVagModuleSpec &m : KLVagModuleSpec::coreModules())
-            if (!modules.contains(m.dest))
-                store->toggleModuleSelection(m.dest);
+        selectOnly(modules);
         run(store->readFaultCodes());
         QVERIFY(faultRows().contains(QStringLiteral("03 00283 TP 2.0")));
         if (how == Misbehaviour::latency650)
@@ -314,14 +317,12 @@ private slots:
     {
         klSimBuildDefaultCar(*sim);
         QVERIFY(f.connectAndSetUp());
-        for (const KLVagModuleSpec &m : KLVagModuleSpec::coreModules())
-            if (!QList<int>{0x03, 0x17}.contains(m.dest))
-                store->toggleModuleSelection(m.dest);
+        selectOnly({0x03, 0x17});
         makeLate(*sim, QStringLiteral("03C00010000301"), 1500);
         run(store->readFaultCodes());
         QCOMPARE(store->faults()->unreadModules(), QStringList{"03 ABS"});
 
-        store->toggleModuleSelection(0x08);
+        store->toggleModuleSelection(0x08); // the climate unit instead of ABS and the cluster
         store->toggleModuleSelection(0x03);
         store->toggleModuleSelection(0x17);
         QVERIFY(kltest::finish(store->clearAllModulesFaults(), slowScanTimeoutMs));
@@ -337,9 +338,7 @@ private slots:
     {
         klSimBuildDefaultCar(*sim);
         QVERIFY(f.connectAndSetUp());
-        for (const KLVagModuleSpec &m : KLVagModuleSpec::coreModules())
-            if (!QList<int>{0x03, 0x08}.contains(m.dest))
-                store->toggleModuleSelection(m.dest);
+        selectOnly({0x03, 0x08});
         makeLate(*sim, QStringLiteral("03C00010000301"), 1500);
 
         QVERIFY(kltest::finish(store->readFaultCodes(), slowScanTimeoutMs));
