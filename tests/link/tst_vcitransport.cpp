@@ -687,6 +687,10 @@ private slots:
             << "7E8 01 44" << false << 0;
         QTest::newRow("one owed: a STOPPED alone ends nothing and sends nothing again")
             << QStringList{"010C"} << "1902FF" << false << QStringList{"STOPPED\r\r>"} << 1 << "" << true << 1;
+        // The refusal may be the late command's or the current one's: with nothing after it, it
+        // counts as the current one's answer, but it is no reason to send that command again.
+        QTest::newRow("one owed: an answer taken over from it sends nothing again")
+            << QStringList{"ATSH7E0"} << "04" << false << QStringList{"?\r\r>STOPPED\r\r>"} << 1 << "?" << true << 0;
         QTest::newRow("two owed: the STOPPED and the refusal are the later late command's")
             << QStringList{"010C", "ATSH7E0"} << "04" << false << QStringList{"STOPPED\r\r>?\r\r>"} << 1 << "" << false << 1;
         QTest::newRow("two owed, a read: nothing goes again")
