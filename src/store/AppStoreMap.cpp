@@ -308,8 +308,11 @@ QCoro::Task<KLAppStore::RoutineAnswer> KLAppStore::askMapRoutine(KLAdapterSessio
             const bool allowed = co_await immoLiveCheck(session);
             if (!guard)
                 co_return RoutineAnswer();
-            if (!allowed)
-                co_return RoutineAnswer{std::nullopt, false, true};
+            if (!allowed) {
+                RoutineAnswer refused;
+                refused.gateFailed = true;
+                co_return refused;
+            }
         }
         const std::optional<KLAnswer> answer = co_await session.exchange(cmd, 2.0, true, rule);
         if (!answer)
