@@ -11,7 +11,8 @@
 //  - each written command is the head exchange's own line, on its own link, written again only
 //    after the adapter said STOPPED, and at most the transport's resends more times; an answer is
 //    marked interrupted only after a STOPPED;
-//  - an answer an exchange returns is one its rule accepts, clean, with no unsolicited line left;
+//  - an answer an exchange returns is one its rule accepts, clean, with no unsolicited line left,
+//    and never a STOPPED;
 //  - no prompt is counted twice: the exchanges given their prompt and the late prompts reported
 //    are never more than the prompts the adapter sent;
 //  - the owed prompts are never more than the exchanges that ended without one on this link, and
@@ -347,7 +348,8 @@ private:
             if (job.written && m_adopted && transport->isConnected())
                 ++m_unpromptedOnLink;
             if (!a.text.isEmpty())
-                require(job.rule->accepts(a.text, false), "an answer its rule does not accept");
+                require(job.rule->accepts(a.text, false) && !KLAnswerRule::isStopped(a.text),
+                        "an answer its rule does not accept, or a STOPPED");
             return;
         }
         require(a.latePrompts >= 0, "a negative count of late prompts");
@@ -368,6 +370,7 @@ private:
         require(a.text == a.text.trimmed(), "an answer not trimmed");
         if (a.text.isEmpty())
             return;
+        require(!KLAnswerRule::isStopped(a.text), "a STOPPED given as an answer");
         bool unsolicited = true;
         require(KLAnswerRule::withoutUnsolicited(a.text, &unsolicited) == a.text && !unsolicited,
                 "an answer with an unsolicited line in it");

@@ -16,6 +16,9 @@ struct KLAnswer {
     // it and was lost), and neither it nor a resend is known to have been carried out as sent. The
     // text is then no verdict on what was asked.
     bool interrupted = false;
+    // The text was taken over from an earlier command's output: that command's prompt looked lost,
+    // and nothing came after it by the deadline. It may be the earlier command's answer after all.
+    bool claimed = false;
 };
 
 // Which answer a command waits for. An adapter also speaks when nobody asked (ACT ALERT, LV RESET),

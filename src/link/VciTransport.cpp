@@ -217,8 +217,12 @@ void KLVciTransport::writeCommand()
 {
     m_promptWait->stop();
     // Whatever came before this command without a prompt (unsolicited output, a late answer still
-    // on its way) is not its answer.
-    m_rxBuffer.clear();
+    // on its way) is not its answer; a STOPPED among it still tells which write stopped the adapter.
+    if (!m_rxBuffer.isEmpty()) {
+        if (!m_owed.empty() && KLAnswerRule::isStopped(KLObdProtocol::answerText(m_rxBuffer)))
+            markStopped(m_exchange.get());
+        m_rxBuffer.clear();
+    }
     Exchange &exchange = *m_exchange;
     if (exchange.logTraffic) {
         log(QStringLiteral("TX"), exchange.command);
@@ -335,26 +339,20 @@ bool KLVciTransport::takeSegment(QByteArrayView bytes)
         return stillHere();
     }
 
-    // A write that reached the adapter while it still worked stopped it, and lost its first
-    // character. The STOPPED ends the oldest answer still owed (the one cut short), never the
-    // current command's own, and belongs to the write that came right after that answer's
-    // command: the current one when that answer is the only one owed, else the next late one.
     forgetExpiredOwed();
-    const bool stopped = awaiting && KLAnswerRule::isStopped(own);
-    if (stopped) {
-        if (m_owed.size() <= 1)
-            exchange->interrupted = true;
-        else
-            m_owed[1].stoppedAdapter = true;
-    }
+    const bool stopped = KLAnswerRule::isStopped(own);
+    if (stopped)
+        markStopped(exchange.get());
 
     if (!m_owed.empty()) {
         // The oldest exchange still waiting for its prompt gets this one, unless the answer can
         // only be the current command's: then the adapter has answered everything before it, and
-        // the prompts still owed were lost.
+        // the prompts still owed were lost. What was left of a command that stopped the adapter is
+        // answered next, whatever its rule makes of that answer.
         const bool current = awaiting && !stopped && exchange->rule.accepts(own, unsolicited);
-        const KLAnswerRule &oldest = m_owed.front().rule;
-        if (current && (!oldest.accepts(own, unsolicited) || (exchange->rule.echoedIn(own) && !oldest.echoedIn(own)))) {
+        const Owed &oldest = m_owed.front();
+        if (current && ((!oldest.stoppedAdapter && !oldest.rule.accepts(own, unsolicited)) ||
+                        (exchange->rule.echoedIn(own) && !oldest.rule.echoedIn(own)))) {
             m_owed.clear();
             exchange->gotPrompt = true;
             completeExchange(std::move(own));
@@ -396,6 +394,19 @@ bool KLVciTransport::takeSegment(QByteArrayView bytes)
     exchange->gotPrompt = true;
     reportSetAside(text, exchange->command, exchange->logTraffic);
     return stillHere();
+}
+
+// A write that reached the adapter while it still worked stopped it, and lost its first character.
+// The STOPPED ends the oldest answer still owed (the one cut short; the current command's own when
+// none is), and belongs to the write that came right after that answer's command: the current
+// one's when that answer is the only one owed, else the next late one's.
+void KLVciTransport::markStopped(Exchange *current)
+{
+    forgetExpiredOwed();
+    if (m_owed.size() >= 2)
+        m_owed[1].stoppedAdapter = true;
+    else if (current && (current->phase == Exchange::Phase::writing || current->phase == Exchange::Phase::awaiting))
+        current->interrupted = true;
 }
 
 void KLVciTransport::forgetExpiredOwed()
@@ -448,25 +459,29 @@ void KLVciTransport::completeExchange(std::optional<QString> accepted)
         if (m_latePrompts > 0)
             --m_latePrompts;
     }
-    // Still working, or its answer is on the way: its prompt is owed, and the next command waits
-    // for it (unless the adapter has gone mute).
-    if (written && !exchange->gotPrompt && isConnected())
-        m_owed.push_back({exchange->command, exchange->rule, m_time->elapsedMs() + latePromptHorizonMs, exchange->logTraffic});
-
     QString text;
     if (accepted) {
         text = std::move(*accepted);
     } else if (!exchange->answer.isEmpty()) {
         // Cut off by the deadline or the link: what came since the last prompt still counts when
-        // it is the command's own (an adapter that never sends its prompt answers this way).
+        // it is the command's own (an adapter that never sends its prompt answers this way). A
+        // STOPPED never does: it tells which write stopped the adapter.
         const QString raw = KLObdProtocol::answerText(exchange->answer);
         bool unsolicited = false;
         QString own = KLAnswerRule::withoutUnsolicited(raw, &unsolicited);
-        if (exchange->rule.accepts(own, unsolicited))
+        const bool stopped = KLAnswerRule::isStopped(own);
+        if (stopped)
+            markStopped(exchange.get());
+        if (!stopped && exchange->rule.accepts(own, unsolicited))
             text = std::move(own);
         else if (written && !raw.isEmpty())
             reportSetAside(raw, exchange->command, exchange->logTraffic);
     }
+    // Still working, or its answer is on the way: its prompt is owed, and the next command waits
+    // for it (unless the adapter has gone mute).
+    if (written && !exchange->gotPrompt && isConnected())
+        m_owed.push_back({exchange->command, exchange->rule, m_time->elapsedMs() + latePromptHorizonMs,
+                          exchange->logTraffic, exchange->interrupted});
     if (exchange->logTraffic && written)
         log(QStringLiteral("RX"), text.isEmpty() ? QStringLiteral("(timeout)") : consoleLine(text));
     if (written && exchange->interrupted && isConnected() && mayResend(*exchange, text)) {
@@ -490,7 +505,8 @@ void KLVciTransport::completeExchange(std::optional<QString> accepted)
     }
     const bool interrupted = written && exchange->interrupted && !exchange->rule.showsCarriedOut(text);
     m_busy = false;
-    exchange->resolve({text, exchange->gotPrompt, written ? std::exchange(m_latePrompts, 0) : 0, interrupted});
+    exchange->resolve({text, exchange->gotPrompt, written ? std::exchange(m_latePrompts, 0) : 0, interrupted,
+                       exchange->claimed});
     pump();
 }
 

@@ -216,8 +216,8 @@ private:
         KLAnswerRule rule;
         qint64 expiresAt = 0; // on m_time
         bool logTraffic = false;
-        // Its write stopped the adapter (a STOPPED closed the answer before it): what was left of
-        // it is answered, with a prompt of its own, so the next answer is surely its.
+        // Its write stopped the adapter (a STOPPED closed the answer before it, or its own): what
+        // was left of it is answered, with a prompt of its own, so the next answer is surely its.
         bool stoppedAdapter = false;
     };
 
@@ -245,6 +245,8 @@ private:
     // adapter's own message. False when the transport must stop reading (the exchange ended, or a
     // receiver called directly tore the link down).
     bool takeSegment(QByteArrayView bytes);
+    // A STOPPED was seen: marks the write that caused it, whatever `current` is doing.
+    void markStopped(Exchange *current);
     void forgetExpiredOwed();
     void reportSetAside(const QString &text, const QString &command, bool logged, bool late = false);
     // An answer as one console line: its lines joined by " | ".

@@ -750,6 +750,100 @@ private slots:
         QCOMPARE(t.resentCount(), quint64(writes - 1));
     }
 
+    // A STOPPED marks the write that caused it whatever the command on hand is doing (settling
+    // before its write, awaiting its answer), with or without the STOPPED's own prompt; the answer
+    // to what was left of a command that stopped the adapter is that command's, never the current
+    // one's; and a STOPPED line is never an answer. Each step is "send CMD SECONDS", "rx BYTES"
+    // (\r written as |), "wait MS" or "drop"; the last command sent is the one whose answer counts.
+    void stoppedWhileACommandWaits_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("transcript");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("interrupted");
+        QTest::addColumn<bool>("claimed");
+        // 010C and ATSH7E0 owe their prompts, and the adapter is heard (it is not mute), so 04 waits
+        // for the owed prompt before its write.
+        const QStringList twoOwed{"send 010C 0.2", "wait 300", "send ATSH7E0 0.2", "wait 1000", "rx ACT ALERT||>", "wait 300"};
+        const QString twoOwedTx =
+            "TX 010C | RX (timeout) | TX ATSH7E0 | ASIDE ACT ALERT <- ATSH7E0 | RX (timeout) | ";
+        QTest::newRow("STOPPED while the command settles: ATSH7E0's write stopped 010C")
+            << twoOwed + QStringList{"send 04 0.5", "rx STOPPED||>", "wait 1000", "rx ?||>", "wait 600"}
+            << twoOwedTx + "ASIDE STOPPED <- 010C (late) | TX 04 | ASIDE ? <- ATSH7E0 (late) | RX (timeout)" << ""
+            << false << false;
+        QTest::newRow("a STOPPED line while the command settles, its prompt after the write")
+            << twoOwed + QStringList{"send 04 0.5", "rx STOPPED||", "wait 1000", "rx >?||>", "wait 600"}
+            << twoOwedTx + "TX 04 | ASIDE ? <- ATSH7E0 (late) | RX (timeout)" << "" << false << false;
+        QTest::newRow("the STOPPED's prompt while the command settles")
+            << QStringList{"send 010C 0.2", "wait 300", "send ATSH7E0 0.2", "wait 1000", "rx STOPPED||", "wait 300",
+                           "send 04 0.5", "rx >", "wait 1000", "rx ?||>", "wait 600"}
+            << "TX 010C | RX (timeout) | TX ATSH7E0 | ASIDE STOPPED <- ATSH7E0 | RX (timeout) | TX 04 | "
+               "ASIDE ? <- ATSH7E0 (late) | RX (timeout)"
+            << "" << false << false;
+        // 010D's rest "10D" went on as service 10 with a response count: 7F 10 11 is its answer.
+        const QStringList mute{"send 010C 0.2", "wait 300", "send 010D 0.2", "wait 1300", "send 1003 0.5"};
+        const QString muteTx = "TX 010C | RX (timeout) | TX 010D | RX (timeout) | TX 1003 | ASIDE STOPPED <- 010C (late) | "
+                               "ASIDE 7E8 03 7F 10 11 <- 010D (late) | ";
+        QTest::newRow("the answer after the STOPPED is the stopped command's")
+            << mute + QStringList{"rx STOPPED||>7E8 03 7F 10 11||>", "wait 600"} << muteTx + "RX (timeout)" << ""
+            << false << false;
+        QTest::newRow("then the command's own answer")
+            << mute + QStringList{"rx STOPPED||>7E8 03 7F 10 11||>7E8 02 50 03||>", "wait 600"}
+            << muteTx + "RX 7E8 02 50 03" << "7E8 02 50 03" << false << false;
+        QTest::newRow("a STOPPED line without its prompt, then the deadline")
+            << QStringList{"send 010C 0.2", "wait 300", "send 04 0.5", "wait 1000", "rx STOPPED||", "wait 600"}
+            << "TX 010C | RX (timeout) | TX 04 | ASIDE STOPPED <- 04 | RX (timeout)" << "" << true << false;
+        QTest::newRow("a STOPPED line without its prompt, then the link drops")
+            << QStringList{"send 010C 0.2", "wait 300", "send 04 0.5", "wait 1000", "rx STOPPED||", "drop"}
+            << "TX 010C | RX (timeout) | TX 04 | SYS Wi-Fi adapter disconnected | ASIDE STOPPED <- 04 | RX (timeout)"
+            << "" << true << false;
+        // Both requests take 41 0D: with nothing after it, the prompt taken for the late one's was
+        // lost, and the answer is the current one's after all, taken over.
+        QTest::newRow("an answer taken over from a late request")
+            << QStringList{"send 010D 0.2", "wait 300", "send 010D 0.5", "wait 1000", "rx 41 0D 00||>", "wait 600"}
+            << "TX 010D | RX (timeout) | TX 010D | ASIDE 41 0D 00 <- 010D (late) | RX 41 0D 00" << "41 0D 00" << false
+            << true;
+    }
+    void stoppedWhileACommandWaits()
+    {
+        QFETCH(QStringList, steps);
+        auto time = std::make_shared<KLManualTimeSource>();
+        KLVciTransport t(std::make_unique<KLFakeBleCentral>(), nullptr, time);
+        auto owned = std::make_unique<KLFakeLink>();
+        KLFakeLink *link = owned.get();
+        QVERIFY(kltest::run(t.connectLinkForTesting(std::move(owned))).value().ok());
+        QStringList transcript;
+        connect(&t, &KLVciTransport::logged, this, [&](const QString &d, const QString &text) { transcript << d + ' ' + text; });
+        connect(&t, &KLVciTransport::setAside, this, [&](const QString &text, const QString &command, bool late, bool) {
+            transcript << "ASIDE " + text + " <- " + command + (late ? " (late)" : "");
+        });
+        transcript.clear();
+
+        std::optional<QCoro::Task<KLAnswer>> last;
+        for (const QString &step : steps) {
+            const QString verb = step.section(' ', 0, 0);
+            const QString rest = step.section(' ', 1);
+            if (verb == "send") {
+                last.emplace(t.exchange(rest.section(' ', 0, 0), rest.section(' ', 1).toDouble(), true));
+            } else if (verb == "rx") {
+                link->receive(QString(rest).replace('|', '\r').toLatin1());
+            } else if (verb == "wait") {
+                time->advance(rest.toInt());
+            } else {
+                QCOMPARE(verb, QStringLiteral("drop"));
+                link->drop();
+            }
+        }
+        QVERIFY(last && last->isReady());
+        const auto got = kltest::run(std::move(*last));
+        QTEST(transcript.join(" | "), "transcript");
+        QTEST(got->text, "text");
+        QTEST(got->interrupted, "interrupted");
+        QTEST(got->claimed, "claimed");
+        // Nothing went twice.
+        QCOMPARE(t.resentCount(), quint64(0));
+    }
+
     void newLinkOwesNoPrompt()
     {
         connectToSim();
