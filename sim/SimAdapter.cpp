@@ -235,16 +235,16 @@ void KLSimAdapter::sendPieces(const std::shared_ptr<Client> &client, quint64 ans
             // Still listening for frames: busy until the prompt, so a character now interrupts it.
             std::weak_ptr<Client> weak = client;
             const QByteArray prompt = QByteArray(bytes.isEmpty() ? "" : (m_settings.linefeeds ? "\r\n" : "\r")) + '>';
-            QTimer::singleShot(reply.promptDelayMs, Qt::PreciseTimer, this, [this, weak, answer, prompt] {
+            QTimer::singleShot(reply.promptDelayMs, Qt::PreciseTimer, this, [this, weak, answer, prompt, reply] {
                 auto c = weak.lock();
                 if (!c || !c->socket || c->answer != answer)
                     return;
                 c->socket->write(prompt);
-                finishAnswer(c);
+                promptSent(c, answer, reply);
             });
             return;
         }
-        finishAnswer(client);
+        promptSent(client, answer, reply);
         return;
     }
     client->socket->write(bytes.left(reply.pieceSize));
@@ -254,6 +254,18 @@ void KLSimAdapter::sendPieces(const std::shared_ptr<Client> &client, quint64 ans
     QTimer::singleShot(reply.pieceGapMs, this, [this, weak, answer, bytes, reply] {
         if (auto c = weak.lock())
             sendPieces(c, answer, bytes, reply);
+    });
+}
+
+void KLSimAdapter::promptSent(const std::shared_ptr<Client> &client, quint64 answer, const KLSimReply &reply)
+{
+    if (!reply.prompt || reply.busyAfterPromptMs <= 0)
+        return finishAnswer(client);
+    client->stalled = false;
+    std::weak_ptr<Client> weak = client;
+    QTimer::singleShot(reply.busyAfterPromptMs, Qt::PreciseTimer, this, [this, weak, answer] {
+        if (auto c = weak.lock(); c && c->socket && c->answer == answer)
+            finishAnswer(c);
     });
 }
 

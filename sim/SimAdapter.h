@@ -31,6 +31,9 @@ struct KLSimReply {
     // the adapter is not interrupted by what the host sends meanwhile, and later answers follow it
     // in order.
     bool stall = false;
+    // A clone that gives its prompt before it is done: for this long after the prompt it still
+    // works, and a character arriving then stops it (STOPPED) and is lost.
+    int busyAfterPromptMs = 0;
 
     static KLSimReply fixed(const QString &body)
     {
@@ -149,6 +152,9 @@ private:
     // Logs the command, acts on it and gives (echo, answer bytes, delivery).
     std::tuple<QByteArray, QByteArray, KLSimReply> handle(const QString &line);
     void sendPieces(const std::shared_ptr<Client> &client, quint64 answer, QByteArray bytes, const KLSimReply &reply);
+    // The answer's prompt has gone: the adapter takes the next command, at once or (a clone) after
+    // the reply's busy time.
+    void promptSent(const std::shared_ptr<Client> &client, quint64 answer, const KLSimReply &reply);
     void finishAnswer(const std::shared_ptr<Client> &client);
     void interrupt(const std::shared_ptr<Client> &client);
 
