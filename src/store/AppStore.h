@@ -265,6 +265,16 @@ private:
         bool cut = false; // not every request went out: the link ended, or the adapter was wanted
         // A request of it reached a busy adapter, and its answer is no reading of the engine.
         bool interrupted = false;
+        // An answer did not come whole, with its prompt, by its deadline (or was taken over from an
+        // earlier request's output): whatever came of it is no reading of the engine now.
+        bool late = false;
+        void take(const KLAnswer &answer)
+        {
+            interrupted = interrupted || answer.interrupted;
+            late = late || !answer.prompted || answer.claimed || answer.text.isEmpty();
+        }
+        // Every request went out and each answer came, whole and in time.
+        bool whole() const { return !cut && !interrupted && !late; }
     };
     // One rpm and speed reading; each decoded value is published with its time stamp. With
     // `yieldToExclusive` (the poll loop) no request goes out while another sequence wants the adapter.
@@ -286,7 +296,8 @@ private:
         // The adapter lost the request to a busy moment and what it did with the rest is unknown.
         bool interrupted = false;
         bool gateFailed = false; // MAP 5: the live check before it did not allow it; nothing was sent
-        bool settled() const { return !interrupted && !gateFailed; }
+        // An answer came, and it is the ECU's word on the request.
+        bool settled() const { return text && !interrupted && !gateFailed; }
     };
     // One routine request. A MAP 5 request (the first, one sent again after the adapter refused
     // what was left of it, the one after the extended session, the other form) goes only right

@@ -150,7 +150,7 @@ QCoro::Task<KLAppStore::LiveReading> KLAppStore::readRpmAndSpeed(KLAdapterSessio
     const auto rpmAnswer = co_await session.exchange(QString(P::cmdRpm), timeout, logTraffic);
     if (!rpmAnswer)
         co_return reading;
-    reading.interrupted = rpmAnswer->interrupted;
+    reading.take(*rpmAnswer);
     if ((reading.rpm = P::decodeRpm(rpmAnswer->text))) {
         m_live.setRpm(*reading.rpm);
         m_live.setLastValidRpmTime(m_clock->now());
@@ -161,7 +161,7 @@ QCoro::Task<KLAppStore::LiveReading> KLAppStore::readRpmAndSpeed(KLAdapterSessio
     if (!speedAnswer)
         co_return reading;
     reading.cut = false;
-    reading.interrupted = reading.interrupted || speedAnswer->interrupted;
+    reading.take(*speedAnswer);
     if ((reading.speedKmh = P::decodeSpeedKmh(speedAnswer->text))) {
         m_live.setSpeedKmh(*reading.speedKmh);
         m_live.setLastValidSpeedTime(m_clock->now());
@@ -242,10 +242,10 @@ QCoro::Task<bool> KLAppStore::immoLiveCheck(KLAdapterSession &session)
 
 bool KLAppStore::immoGateHolds(const LiveReading &live) const
 {
-    // A check cut short by the link's end, or one whose request a busy adapter lost, confirmed
-    // nothing: a speed that never came is not one the ECU could not decode (which alone does not
-    // refuse).
-    return !live.cut && !live.interrupted && live.rpm && *live.rpm == 0 && (!live.speedKmh || *live.speedKmh == 0) &&
+    // A check cut short by the link's end, one whose request a busy adapter lost, or one whose
+    // answer came too late confirmed nothing: a speed that never came is not one the ECU answered
+    // but could not decode (NO DATA, which alone does not refuse).
+    return live.whole() && live.rpm && *live.rpm == 0 && (!live.speedKmh || *live.speedKmh == 0) &&
            m_drag.gpsSpeedKmh() < 1;
 }
 
@@ -306,8 +306,8 @@ QCoro::Task<KLAppStore::RoutineAnswer> KLAppStore::askMapRoutine(KLAdapterSessio
         // may have found the engine otherwise: each request gets a check of its own.
         if (!std::exchange(checked, false)) {
             const bool allowed = co_await immoLiveCheck(session);
-            if (!guard)
-                co_return RoutineAnswer();
+            if (!guard || !session.isLive())
+                co_return RoutineAnswer(); // the link ended under the check: no answer, no verdict
             if (!allowed) {
                 RoutineAnswer refused;
                 refused.gateFailed = true;
@@ -319,14 +319,16 @@ QCoro::Task<KLAppStore::RoutineAnswer> KLAppStore::askMapRoutine(KLAdapterSessio
             co_return RoutineAnswer();
         routine.text = answer->text;
         routine.interrupted = answer->interrupted;
-        // Only a request the adapter refused never reached the ECU: that one may go again.
-        if (!answer->interrupted || !KLAnswerRule::isRefusal(answer->text) || resends == KLVciTransport::maxResends)
+        // Only a request the adapter refused never reached the ECU: that one may go again. A refusal
+        // taken over from an earlier command's output says nothing of what became of this one.
+        if (!answer->interrupted || answer->claimed || !KLAnswerRule::isRefusal(answer->text) ||
+            resends == KLVciTransport::maxResends)
             co_return routine;
     }
 }
 
-// A link that ends under the routine stops what it sends; the routine still reports the outcome
-// it has, so the user sees why the switch did not happen.
+// A link that ends under the routine ends it there, whatever it was at: nothing more is tried, and
+// the user is told, as for any answer that never came, that the ECU did not answer.
 QCoro::Task<> KLAppStore::executeMapRoutine(KLAdapterSession &session, int slotValue, QString cmd,
                                             std::optional<QString> fallbackCmd, bool immoChecked)
 {
@@ -346,13 +348,14 @@ QCoro::Task<> KLAppStore::executeMapRoutine(KLAdapterSession &session, int slotV
     KLMapSwitchOutcome outcome = decode(answer.text, cmd);
     if (answer.settled() && !outcome.success && (outcome.nrc == 0x7E || outcome.nrc == 0x7F)) {
         // The routine wants the extended session: open it and try once more.
-        if (co_await session.ask(QString(P::cmdExtendedSession), 1.2, true)) {
+        const std::optional<QString> session1003 = co_await session.ask(QString(P::cmdExtendedSession), 1.2, true);
+        answer = RoutineAnswer(); // none came if the link ended with the session request
+        if (session1003)
             answer = co_await askMapRoutine(session, slotValue, cmd, immoChecked);
-            if (answer.text)
-                outcome = decode(answer.text, cmd);
-        }
         if (!guard)
             co_return;
+        if (answer.text)
+            outcome = decode(answer.text, cmd);
     }
     if (!answer.settled()) {
         // Nothing more goes to an ECU whose state is not known.
@@ -373,6 +376,8 @@ QCoro::Task<> KLAppStore::executeMapRoutine(KLAdapterSession &session, int slotV
         showImmoAborted();
         co_return;
     }
+    if (!answer.text)
+        outcome = decode(std::nullopt, cmd); // the link ended: no answer came
     if (answer.interrupted) {
         co_await reportUnconfirmedRoutine(session);
         co_return;

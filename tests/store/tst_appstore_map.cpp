@@ -339,6 +339,15 @@ private slots:
         QTest::newRow("speed request lost to a busy adapter")
             << "busy" << "IMMO Lock Aborted (Safety) | Stop engine (0 RPM) to arm IMMO · Dadu check did not confirm 0 RPM / 0 km/h"
             << QStringList{"010C", "10D"};
+        // The car rolls at 12 km/h and the link holds the speed's answer back past the check's
+        // deadline: a speed that did not come in time is no 0 km/h.
+        QTest::newRow("speed answer after its deadline")
+            << "late" << "IMMO Lock Aborted (Safety) | Stop engine (0 RPM) to arm IMMO · Dadu check did not confirm 0 RPM / 0 km/h"
+            << QStringList{"010C", "010D"};
+        // An ECU without PID 0D answers NO DATA in time: no speed to read, which alone does not refuse.
+        QTest::newRow("speed not supported: armed")
+            << "nodata" << "🔒 MAP 5 · IMMO LOCKED | 🔒 MAP 5 · IMMO LOCKED · NO-START ARMED"
+            << QStringList{"010C", "010D", "3101FD0205", "3101FD0200"};
         QTest::newRow("refused by the ECU") << "cranking" << "Blocked by ECU Safety | Blocked by ECU safety: Stop engine (0 RPM) to arm IMMO"
                                             << QStringList{"010C", "010D", "3101FD0205"};
         // Arming speaks the FD02 form, so the read-back after it does too.
@@ -374,6 +383,15 @@ private slots:
             refused.promptDelayMs = 2500;
             sim->script(QStringLiteral("10D"), refused);
         }
+        if (scenario == QLatin1String("late")) {
+            ecu().speedKmh = 12;
+            KLSimReply late;
+            late.delayMs = 1600;
+            late.stall = true;
+            sim->script(QStringLiteral("010D"), late);
+        }
+        if (scenario == QLatin1String("nodata"))
+            sim->script(QStringLiteral("010D"), KLSimReply::fixed(QStringLiteral("NO DATA")));
         if (scenario == QLatin1String("cut")) {
             KLSimReply cut;
             cut.closeMidAnswer = true;
@@ -386,7 +404,7 @@ private slots:
         }
         QCOMPARE(toastLog.first(), toast);
         QCOMPARE(sim->commands(), commands);
-        const bool armed = scenario == QLatin1String("off") || scenario == QLatin1String("eeprom");
+        const bool armed = toast.startsWith(QStringLiteral("🔒"));
         QCOMPARE(store->map()->isImmoActive(), armed);
         QCOMPARE(store->map()->appliedMapSlot(), std::optional<int>(armed ? 5 : 1));
         QCOMPARE(haptics->fired.last(), armed ? H::success : H::error);
@@ -405,25 +423,29 @@ private slots:
     {
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QString>("startsOn"); // the engine starts when the adapter gets this
+        QTest::addColumn<bool>("rolls");       // or, with the engine off, the car starts rolling
         QTest::addColumn<QStringList>("commands");
         QTest::addColumn<QString>("title");
         const QStringList check{"010C", "010D"};
         const QString aborted = QStringLiteral("IMMO Lock Aborted (Safety)");
         QTest::newRow("extended session, checked again, armed")
-            << "session" << "" << check + QStringList{"3101FD0205", "1003"} + check + QStringList{"3101FD0205", "3101FD0200"}
+            << "session" << "" << false << check + QStringList{"3101FD0205", "1003"} + check + QStringList{"3101FD0205", "3101FD0200"}
             << "🔒 MAP 5 · IMMO LOCKED";
         QTest::newRow("the engine starts with the extended session")
-            << "session" << "1003" << check + QStringList{"3101FD0205", "1003"} + check << aborted;
+            << "session" << "1003" << false << check + QStringList{"3101FD0205", "1003"} + check << aborted;
         // This patch knows MAP 5 only in the FD02 form: the other form is refused too.
+        QTest::newRow("the car rolls, engine off, at the second check")
+            << "session" << "1003" << true << check + QStringList{"3101FD0205", "1003"} + check << aborted;
         QTest::newRow("the other form, checked again")
-            << "fallback" << "" << check + QStringList{"3101FD0205"} + check + QStringList{"3101FD05"} << "Switch Rejected";
+            << "fallback" << "" << false << check + QStringList{"3101FD0205"} + check + QStringList{"3101FD05"} << "Switch Rejected";
         QTest::newRow("the engine starts after the first form")
-            << "fallback" << "3101FD0205" << check + QStringList{"3101FD0205"} + check << aborted;
+            << "fallback" << "3101FD0205" << false << check + QStringList{"3101FD0205"} + check << aborted;
     }
     void everyImmoRequestFollowsALiveCheck()
     {
         QFETCH(QString, scenario);
         QFETCH(QString, startsOn);
+        QFETCH(bool, rolls);
         QFETCH(QStringList, commands);
         QFETCH(QString, title);
         ecu().rpm = 0;
@@ -432,9 +454,9 @@ private slots:
             ecu().plexmap.requiresExtendedSession = true;
         else
             ecu().setResponse(QByteArray::fromHex("3101FD0205"), QByteArray::fromHex("7F3180"));
-        connect(sim, &KLSimAdapter::commandReceived, this, [this, startsOn](const QString &cmd) {
+        connect(sim, &KLSimAdapter::commandReceived, this, [this, startsOn, rolls](const QString &cmd) {
             if (cmd == startsOn)
-                ecu().rpm = 780;
+                (rolls ? ecu().speedKmh : ecu().rpm) = rolls ? 12 : 780;
         });
         run(store->selectMap(KLMapSlot::map5));
         QCOMPARE(sim->commands(), commands);
@@ -479,10 +501,12 @@ private slots:
         const bool map5 = scenario.startsWith(QLatin1String("map5"));
         ecu().rpm = 0;
         connectStore();
-        // An answer whose prompt the adapter gives only well after the command's deadline and the
-        // wait for it: the next command reaches the adapter still at work.
+        // MAP 3 goes after an answer whose prompt the adapter gives only well after the command's
+        // deadline and the wait for it. MAP 5 goes right behind a live check whose answers came
+        // whole (a late one refuses the lock): the adapter is a clone that gave 010D's prompt before
+        // it was done. Either way the routine reaches the adapter still at work.
         KLSimReply busy;
-        busy.promptDelayMs = 2500;
+        (map5 ? busy.busyAfterPromptMs : busy.promptDelayMs) = 2500;
         const QString keptBusy = map5 ? QStringLiteral("010D") : QStringLiteral("010C");
         sim->script(keptBusy, busy);
         if (scenario.startsWith(QLatin1String("map5refused")))
@@ -514,31 +538,58 @@ private slots:
         QVERIFY(!store->pausePollingForExclusiveCmd());
     }
 
-    // A link that drops under a read or a routine still ends in its verdict, and the flags clear.
+    // A link that drops under a read or a routine ends it there: nothing more is sent or tried (no
+    // session, no other form, no further live check), and the verdict is that no answer came,
+    // never the immobilizer gate's safety refusal; the flags clear. The link drops right after the
+    // adapter got `dropOn` (the `nth` one), which the ECU still carries out.
     void linkDropsDuringAnOperation_data()
     {
+        QTest::addColumn<int>("slot"); // 0: the map read
+        QTest::addColumn<bool>("extendedSession");
         QTest::addColumn<QString>("dropOn");
+        QTest::addColumn<int>("nth");
+        QTest::addColumn<QStringList>("commands");
         QTest::addColumn<QString>("verdict");
-        QTest::newRow("routine") << "3101FD03" << "Plexmap Patch Needed | ";
-        QTest::newRow("read") << "22FD01" << "ECU Query Result | ";
+        const QString noAnswer = QStringLiteral("Plexmap Patch Needed | No response from 0x7E0 — verify ignition ON & adapter link");
+        const QStringList check{"010C", "010D"};
+        QTest::newRow("read") << 0 << false << "22FD01" << 1 << QStringList{"22FD01"}
+                              << "ECU Query Result | No ECU response on 0x7E0/0x7E8 — verify ignition ON";
+        QTest::newRow("MAP 3") << 3 << false << "3101FD03" << 1 << QStringList{"3101FD03"} << noAnswer;
+        QTest::newRow("MAP 5, armed as the link dropped")
+            << 5 << false << "3101FD0205" << 1 << check + QStringList{"3101FD0205"} << noAnswer;
+        QTest::newRow("MAP 5, with the extended session")
+            << 5 << true << "1003" << 1 << check + QStringList{"3101FD0205", "1003"} << noAnswer;
+        QTest::newRow("MAP 5, in the check after the extended session")
+            << 5 << true << "010C" << 2 << check + QStringList{"3101FD0205", "1003", "010C"} << noAnswer;
     }
     void linkDropsDuringAnOperation()
     {
+        QFETCH(int, slot);
         QFETCH(QString, dropOn);
+        QFETCH(int, nth);
         QFETCH(QString, verdict);
+        ecu().rpm = 0;
         connectStore();
-        KLSimReply drop;
-        drop.closeMidAnswer = true;
-        sim->script(dropOn, drop);
-        if (dropOn == QLatin1String("22FD01"))
+        QFETCH(bool, extendedSession);
+        ecu().plexmap.requiresExtendedSession = extendedSession;
+        int seen = 0;
+        connect(sim, &KLSimAdapter::commandReceived, this, [&](const QString &cmd) {
+            if (cmd == dropOn && ++seen == nth)
+                sim->dropClients();
+        });
+        if (slot == 0)
             run(store->readActiveMap(false));
         else
-            run(store->selectMap(KLMapSlot::map3));
-        QVERIFY2(std::any_of(toastLog.begin(), toastLog.end(), [&](const QString &t) { return t.startsWith(verdict); }),
-                 qPrintable(toastLog.join(QLatin1Char('\n'))));
+            run(store->selectMap(*KLMapSlots::fromRawValue(slot)));
+        QTRY_VERIFY_WITH_TIMEOUT(!store->connection()->isConnected(), kltest::operationTimeoutMs);
+        QTest::qWait(50); // any toast still on its way
+        QTEST(sim->commands(), "commands");
+        // The drop's own news may come before or after the verdict.
+        QCOMPARE(QSet<QString>(toastLog.begin(), toastLog.end()),
+                 (QSet<QString>{verdict, QStringLiteral("Adapter Disconnected | Wi-Fi adapter disconnected")}));
+        QCOMPARE(haptics->fired, (slot == 0 ? QList<H>{H::warning} : QList<H>{H::detent, H::warning}));
         QVERIFY(!store->map()->isSwitchingMap());
         QVERIFY(!store->pausePollingForExclusiveCmd());
-        QTRY_VERIFY(!store->connection()->isConnected());
     }
 
     void secondOperationWaitsItsTurn()
