@@ -373,9 +373,9 @@ private:
     QCoro::Task<bool> clearModules(FaultRun &run, ClearCount &count);
     // The clear's verdict; true when a re-scan is to verify it.
     bool announceClear(const FaultRun &run, const ClearCount &count);
-    // The re-scan's rows carry their module's clear outcome; a module it did not read (it stopped
-    // first) keeps the clear's row and the faults it is still known to hold.
-    void mergeRescan(const FaultRun &clear, const FaultRun &rescan);
+    // The re-scan's rows carry their module's clear outcome; a module it did not read keeps the
+    // faults it is still known to hold, and one it did not reach (it stopped first) the clear's row.
+    void mergeRescan(const FaultRun &clear, FaultRun &rescan);
     // The opening of a scan or a clear: sets `busy`, takes the adapter, empties the debug log and
     // lets a poll request already under way finish. An ended session when the store went away.
     QCoro::Task<KLAdapterSession> beginFaultWork(KLBusyCounter &busy);

@@ -65,6 +65,7 @@ struct KLAppStore::FaultRun {
     QSet<QString> seen;       // fault keys, across the engine pass and the module pass
     QStringList unanswered;   // online, but no fault answer: no proof of a clean module
     QStringList unreadBefore; // what no read has covered since the last scan (a clear reads nothing)
+    QList<KLFaultCode> known; // a re-scan's: the faults the clear before it left listed
 
     QStringList incompleteCodes() const
     {
@@ -87,22 +88,42 @@ struct KLAppStore::FaultRun {
                 out << m;
         return out;
     }
+    // Whether this run read the module's fault memory: it reached the module, in time, and had a
+    // fault answer from it (or its silence, while other modules answered).
+    bool read(const QString &moduleCode) const
+    {
+        const KLModuleScanResult *r = result(moduleCode);
+        return r && !r->incomplete && !unanswered.contains(moduleCode) &&
+               std::any_of(results.begin(), results.end(), [](const auto &r) { return r.online; });
+    }
     // The modules whose fault memory is unknown after this run: answered too late, no fault
     // answer, not reached, or (nothing online at all) every one of them.
     QStringList unread() const
     {
-        const bool noneOnline = std::none_of(results.begin(), results.end(), [](const auto &r) { return r.online; });
         QStringList out;
         for (const KLVagModuleSpec &m : KLVagModuleSpec::coreModules()) {
             const QString entry = m.code + QLatin1Char(' ') + m.shortName;
             const KLModuleScanResult *r = result(m.code);
-            const bool covered = modules.contains(m);
             const bool clearedNow = r && r->clearOutcome == KLModuleScanResult::ClearOutcome::cleared;
-            if ((unreadBefore.contains(entry) && !clearedNow) ||
-                (covered && (!r || r->incomplete || unanswered.contains(m.code) || noneOnline)))
+            if ((unreadBefore.contains(entry) && !clearedNow) || (modules.contains(m) && !read(m.code)))
                 out << entry;
         }
         return out;
+    }
+    // A module this run did not read still holds what it was known to hold: its known faults stay
+    // listed, and count in its row.
+    void keepKnownUnread()
+    {
+        for (const KLFaultCode &f : known) {
+            const QString key = faultKey(f.moduleCode, f);
+            if (read(f.moduleCode) || seen.contains(key))
+                continue;
+            seen.insert(key);
+            faults << f;
+            const auto r = std::find_if(results.begin(), results.end(), [&](const auto &r) { return r.moduleCode == f.moduleCode; });
+            if (r != results.end())
+                ++r->faultCount;
+        }
     }
 };
 
@@ -339,6 +360,8 @@ QCoro::Task<> KLAppStore::scanFaults(FaultRun &run)
     co_await Scanner::restoreEngineCanBus(commands);
     if (!guard || stopped())
         co_return;
+    run.keepKnownUnread();
+    publish();
     announceScan(run);
     finishFaultScan(std::move(session));
 }
@@ -358,7 +381,14 @@ void KLAppStore::announceScan(const FaultRun &run)
         unread << lateText(incomplete);
     if (!run.unanswered.isEmpty())
         unread << run.unanswered.join(middleDot) + QStringLiteral(" gave no fault answer");
-    if (!run.faults.isEmpty()) {
+    if (online == 0 && incomplete.isEmpty()) {
+        // Nothing heard from any module: no verdict on their memories (what a clear before left
+        // listed stays so).
+        KLHaptics::warning();
+        showToast(QStringLiteral("No Module Answered"),
+                  klFormat("0/%d modules online", n) + middleDot + QStringLiteral("Check ignition ON and the Raw Debug Log"),
+                  Tone::warn);
+    } else if (!run.faults.isEmpty()) {
         QStringList withFaults;
         for (const KLModuleScanResult &r : run.results)
             if (r.faultCount > 0)
@@ -367,12 +397,6 @@ void KLAppStore::announceScan(const FaultRun &run)
             withFaults << unread.first();
         KLHaptics::warning();
         showToast(klFormat("%d Fault(s) Found", int(run.faults.size())), withFaults.join(middleDot), Tone::warn);
-    } else if (online == 0 && incomplete.isEmpty()) {
-        // Nothing heard from any module: no verdict on their memories.
-        KLHaptics::warning();
-        showToast(QStringLiteral("No Module Answered"),
-                  klFormat("0/%d modules online", n) + middleDot + QStringLiteral("Check ignition ON and the Raw Debug Log"),
-                  Tone::warn);
     } else if (!unread.isEmpty()) {
         // An unread or late memory is not a clean one.
         KLHaptics::warning();
@@ -453,6 +477,7 @@ QCoro::Task<> KLAppStore::clearAllModulesFaults()
     if (!co_await clearModules(run, count) || !guard || !announceClear(run, count))
         co_return;
     FaultRun rescan;
+    rescan.known = run.faults;
     co_await scanFaults(rescan);
     if (!guard)
         co_return;
@@ -542,13 +567,16 @@ bool KLAppStore::announceClear(const FaultRun &run, const ClearCount &count)
     return true;
 }
 
-void KLAppStore::mergeRescan(const FaultRun &clear, const FaultRun &rescan)
+void KLAppStore::mergeRescan(const FaultRun &clear, FaultRun &rescan)
 {
     // A re-scan that published nothing left the clear's rows and faults as they were.
     if (rescan.results.isEmpty())
         return;
+    // A module the re-scan did not read (a stopped one did not reach it, or its answers came too
+    // late) keeps the faults the clear left listed; one it did not reach also keeps the clear's row.
+    const qsizetype found = rescan.faults.size();
+    rescan.keepKnownUnread();
     QList<KLModuleScanResult> merged;
-    QList<KLFaultCode> faults = rescan.faults;
     for (const KLVagModuleSpec &module : KLVagModuleSpec::coreModules()) {
         const KLModuleScanResult *cleared = clear.result(module.code);
         if (const KLModuleScanResult *scanned = rescan.result(module.code)) {
@@ -559,12 +587,9 @@ void KLAppStore::mergeRescan(const FaultRun &clear, const FaultRun &rescan)
             }
         } else if (cleared) {
             merged << *cleared;
-            for (const KLFaultCode &f : clear.faults)
-                if (f.moduleCode == module.code)
-                    faults << f;
         }
     }
     m_faults.setModuleResults(merged);
-    if (faults.size() != rescan.faults.size())
-        m_faults.setFaultCodes(faults);
+    if (rescan.faults.size() != found)
+        m_faults.setFaultCodes(rescan.faults);
 }

@@ -463,42 +463,65 @@ private slots:
         sim->latencyMs = 0;
     }
 
-    // A link that ends under a scan, dropped or by the user's Disconnect, stops it there: what was
-    // read stays, no verdict, and the summary says how far the scan got.
-    void linkEndsMidScan_data()
+    // A link that ends under a scan or a clear, dropped or by the user's Disconnect, stops it there:
+    // what was done stays, no verdict, and the summary says how far it got and what it did not reach.
+    void linkEndsMidWork_data()
     {
+        QTest::addColumn<bool>("clear");
+        QTest::addColumn<QString>("stopAt"); // the progress line on which the link ends
         QTest::addColumn<bool>("byUser");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("dropped") << false << "Adapter Disconnected | Wi-Fi adapter disconnected";
-        QTest::newRow("Disconnect") << true << "Adapter Disconnected | Disconnected by user";
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QStringList>("expectedRows");
+        QTest::addColumn<QStringList>("unread");
+        const QString dropped = QStringLiteral("Adapter Disconnected | Wi-Fi adapter disconnected");
+        const QString scanStopped =
+            QStringLiteral("Scan stopped — link ended · 1/8 modules read · not reached: 02 · 03 · 08 · 09 · 17 · 19 · 53");
+        const QStringList afterEngine{"02 Trans", "03 ABS", "08 Climate", "09 Central", "17 Cluster", "19 Gateway", "53 EPB"};
+        QTest::newRow("scan, dropped") << false << "Scanning 02" << false << dropped << scanStopped
+                                       << QStringList{"01 TP 2.0 5"} << afterEngine;
+        QTest::newRow("scan, Disconnect") << false << "Scanning 02" << true
+                                          << "Adapter Disconnected | Disconnected by user" << scanStopped
+                                          << QStringList{"01 TP 2.0 5"} << afterEngine;
+        // The engine turns: ABS refused its clear, which counts as done no more than a module not
+        // reached does.
+        QTest::newRow("clear, dropped after ABS refused")
+            << true << "Clearing 08" << false << dropped
+            << "Clear stopped — link ended · 2/8 modules cleared · not reached: 08 · 09 · 17 · 19 · 53"
+            << QStringList{"01 TP 2.0 0 Cleared/TP 2.0 54 OK", "02 TP 2.0 0 Cleared/TP 2.0 54 OK",
+                           "03 TP 2.0 0 Failed/TP 2.0 NRC 0x22"}
+            << QStringList{"08 Climate", "09 Central", "17 Cluster", "19 Gateway", "53 EPB"};
     }
-    void linkEndsMidScan()
+    void linkEndsMidWork()
     {
+        QFETCH(bool, clear);
+        QFETCH(QString, stopAt);
         QFETCH(bool, byUser);
         QFETCH(QString, toast);
         connectTheCar();
-        int raw = 0;
-        connect(sim, &KLSimAdapter::commandReceived, this, [&](const QString &cmd) {
-            if (cmd == QLatin1String("A00F8AFF32FF") && ++raw == 2) { // the second module's channel
-                if (byUser)
-                    QTimer::singleShot(0, store, [this] { store->disconnectAdapter(); });
-                else
-                    sim->dropClients();
-            }
+        connect(faults, &KLFaultsFeature::faultProgressTextChanged, this, [&] {
+            if (!faults->faultProgressText().startsWith(stopAt))
+                return;
+            if (byUser)
+                QTimer::singleShot(0, store, [this] { store->disconnectAdapter(); });
+            else
+                sim->dropClients();
         });
-        store->startReadFaultCodes();
-        // The scan may see the link end before the store hears of the disconnect: wait for both.
-        QVERIFY(kltest::waitUntil([this] { return !faults->isScanningFaults() && !f.connection().isConnected(); },
+        if (clear)
+            store->startClearAllModulesFaults();
+        else
+            store->startReadFaultCodes();
+        // The work may see the link end before the store hears of the disconnect: wait for both.
+        QVERIFY(kltest::waitUntil([this] { return !faults->isScanningFaults() && !faults->isClearingFaults() &&
+                                                  !f.connection().isConnected(); },
                                   scanTimeoutMs));
         QVERIFY(!store->pausePollingForExclusiveCmd());
         QCOMPARE(faults->faultProgressText(), QString());
         QCOMPARE(f.toasts, QStringList{toast});
         QVERIFY(!f.haptics->fired.contains(H::warning) && !f.haptics->fired.contains(H::success)); // no verdict
-        QCOMPARE(faults->lastFaultScanSummary(),
-                 QStringLiteral("Scan stopped — link ended · 1/8 modules read · not reached: 02 · 03 · 08 · 09 · 17 · 19 · 53"));
-        QCOMPARE(rows(), QStringList{"01 TP 2.0 5"}); // what was read before the drop
-        QCOMPARE(faults->unreadModules(), (QStringList{"02 Trans", "03 ABS", "08 Climate", "09 Central",
-                                                       "17 Cluster", "19 Gateway", "53 EPB"}));
+        QTEST(faults->lastFaultScanSummary(), "summary");
+        QTEST(rows(), "expectedRows"); // what was done before the link ended
+        QTEST(faults->unreadModules(), "unread");
     }
 
     // The re-scan after a clear stops when the link drops as it reaches ABS: the modules it read

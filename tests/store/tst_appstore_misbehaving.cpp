@@ -4,6 +4,7 @@
 #include "StoreFixture.h"
 #include "link/VciTransport.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using Tone = KLToastMessage::Tone;
@@ -20,7 +21,7 @@ void makeLate(KLSimAdapter &sim, const QString &command, int ms = 2500)
     late.stall = true;
     sim.script(command, late);
 }
-enum class Misbehaviour { alert, lateAnswers, latency450, latency650 };
+enum class Misbehaviour { alert, lateAnswers, latency450, latency650, lateRescan };
 } // namespace
 Q_DECLARE_METATYPE(Misbehaviour)
 
@@ -236,9 +237,10 @@ private slots:
 
     // A clear whose answer for a module comes too late tells it apart: that module is not read,
     // never offline or failed, the toast counts it as not cleared and names it, and a module the
-    // clear did clear stops listing its old faults (the re-scan lists what it holds now). What the
-    // re-scan cannot read either stays named, so its empty list is no clean car. A re-scan that
-    // stops leaves a module it did not reach as the clear left it, with the faults it still holds.
+    // clear did clear stops listing its old faults (the re-scan lists what it holds now). A module
+    // the re-scan cannot read either stays named, and keeps the faults the clear left listed for
+    // it: ABS's 00283 is still there as far as anyone knows, so it stays in the list, the count and
+    // the verdict. A re-scan that stops leaves a module it did not reach as the clear left it.
     void clearUnderLateAnswers_data()
     {
         QTest::addColumn<Misbehaviour>("how");
@@ -250,33 +252,44 @@ private slots:
         QTest::addColumn<QStringList>("unread");
         QTest::addColumn<QStringList>("rowsAfter"); // when the re-scan ends
         QTest::addColumn<QStringList>("faultsAfter");
+        QTest::addColumn<QString>("summary"); // without its time
         QTest::newRow("ABS's channel set-up late") << Misbehaviour::lateAnswers << QList<int>{0x03, 0x08, 0x17}
             << QStringList{"03 OFFLINE incomplete", "08 OFFLINE", "17 TP 2.0 Cleared"}
             << QStringList{"03 00283 TP 2.0"}
             << "Cleared 1/2 Modules | 03 answered too late · Re-scanning all modules to verify 0 faults..."
-            << "Fault Read Incomplete | 03 answered too late" << QStringList{"03 ABS"}
-            << QStringList{"03 OFFLINE incomplete", "08 OFFLINE", "17 UDS Cleared"} << QStringList{};
+            << "1 Fault(s) Found | 03 ABS(1) · 03 answered too late" << QStringList{"03 ABS"}
+            << QStringList{"03 OFFLINE incomplete", "08 OFFLINE", "17 UDS Cleared"} << QStringList{"03 00283 TP 2.0"}
+            << "1/3 modules online · 1 fault(s) · 1 incomplete";
         QTest::newRow("every answer 650 ms late") << Misbehaviour::latency650 << QList<int>{0x01, 0x03}
             << QStringList{"01 TP 2.0 Cleared", "03 OFFLINE incomplete"}
             << QStringList{"03 00283 TP 2.0"}
             << "Cleared 1/2 Modules | 03 answered too late · Re-scanning all modules to verify 0 faults..."
             << "Adapter Too Slow | Answers came after their deadlines · Move closer or use a faster adapter, then try again"
             << QStringList{"01 Engine", "03 ABS"}
-            << QStringList{"01 UDS incomplete Cleared", "03 OFFLINE incomplete"} << QStringList{"03 00283 TP 2.0"};
+            << QStringList{"01 UDS incomplete Cleared", "03 OFFLINE incomplete"} << QStringList{"03 00283 TP 2.0"}
+            << "Scan stopped — adapter too slow · 01 answered too late · not reached: 03";
+        // The engine turns: ABS refuses its clear in time, and only the re-scan reads it too late.
+        QTest::newRow("ABS refused, then read too late") << Misbehaviour::lateRescan << QList<int>{0x03, 0x17}
+            << QStringList{"03 TP 2.0 Failed", "17 TP 2.0 Cleared"} << QStringList{"03 00283 TP 2.0"}
+            << "Cleared 1/2 Modules | Re-scanning all modules to verify 0 faults..."
+            << "1 Fault(s) Found | 03 ABS(1) · 03 answered too late" << QStringList{"03 ABS"}
+            << QStringList{"03 OFFLINE incomplete Failed", "17 UDS Cleared"} << QStringList{"03 00283 TP 2.0"}
+            << "1/2 modules online · 1 fault(s) · 1 incomplete";
     }
     void clearUnderLateAnswers()
     {
         QFETCH(Misbehaviour, how);
         QFETCH(QList<int>, modules);
         klSimBuildDefaultCar(*sim);
-        f.ecu().rpm = 0; // ABS clears only with the engine stopped
+        if (how != Misbehaviour::lateRescan)
+            f.ecu().rpm = 0; // ABS clears only with the engine stopped
         QVERIFY(f.connectAndSetUp());
         selectOnly(modules);
         run(store->readFaultCodes());
         QVERIFY(faultRows().contains(QStringLiteral("03 00283 TP 2.0")));
         if (how == Misbehaviour::latency650)
             sim->latencyMs = 650;
-        else
+        else if (how == Misbehaviour::lateAnswers)
             makeLate(*sim, QStringLiteral("03C00010000301"), 1500);
 
         const auto rows = [this] {
@@ -292,6 +305,8 @@ private slots:
                 return;
             clearRows = rows();
             clearFaults = faultRows();
+            if (how == Misbehaviour::lateRescan)
+                makeLate(*sim, QStringLiteral("03C00010000301"), 1500);
         });
         f.toasts.clear();
         f.haptics->fired.clear();
@@ -300,13 +315,18 @@ private slots:
         QTEST(clearFaults, "clearFaults");
         QFETCH(QString, clearToast);
         QCOMPARE(f.toasts.value(0), clearToast);
-        // Not every module cleared: no success haptic before the re-scan.
-        QCOMPARE(f.haptics->fired.mid(0, 2), (QList<KLHapticKind>{KLHapticKind::heavy, KLHapticKind::warning}));
+        // A module whose clear was not confirmed in time: no success haptic before the re-scan.
+        QCOMPARE(f.haptics->fired.mid(0, 2),
+                 (QList<KLHapticKind>{KLHapticKind::heavy, clearToast.contains(QLatin1String("too late"))
+                                                               ? KLHapticKind::warning
+                                                               : KLHapticKind::success}));
         QFETCH(QString, verdict);
         QCOMPARE(f.toasts.last(), verdict);
         QTEST(rows(), "rowsAfter");
         QTEST(faultRows(), "faultsAfter");
         QTEST(store->faults()->unreadModules(), "unread");
+        QTEST(QString(store->faults()->lastFaultScanSummary()).remove(QRegularExpression(QStringLiteral(" \\(\\d\\d:\\d\\d:\\d\\d\\.\\d\\)"))),
+              "summary");
         for (const KLModuleScanResult &r : store->faults()->moduleResults())
             QVERIFY2(r.online || r.incomplete || r.moduleCode == QLatin1String("08"), qPrintable(r.moduleCode));
     }
