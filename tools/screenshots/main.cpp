@@ -443,8 +443,8 @@ int main(int argc, char *argv[])
     mapPage(QStringLiteral("map-immo-active-bottom"), true);
 
     // The Faults screen: nothing scanned, a scan running, faults in three modules, after a clear
-    // with its outcomes, the confirmation, the raw log open, a scan that left modules unread, and
-    // a re-scan the link stopped.
+    // with its outcomes, the confirmation, the raw log open, a scan that left modules unread, a
+    // re-scan the link stopped, and one that read a module too late.
     {
         auto &faults = *store.faults();
         store.setSelectedTab(KLAppStore::Tab::faults);
@@ -557,6 +557,23 @@ int main(int argc, char *argv[])
         A::setUnreadModules(faults, {QStringLiteral("03 ABS"), QStringLiteral("08 Climate"), QStringLiteral("09 Central"),
                                      QStringLiteral("17 Cluster"), QStringLiteral("19 Gateway"), QStringLiteral("53 EPB")});
         ok &= save(window, dir, QStringLiteral("faults-rescan-stopped"));
+
+        // The re-scan after Clear All read ABS too late (the engine turns, and ABS had refused its
+        // clear): its row says so with the clear's outcome, and its known fault stays listed.
+        KLModuleScanResult lateAbs = incomplete("03");
+        lateAbs.faultCount = 1;
+        lateAbs.clearOutcome = O::failed;
+        KLModuleScanResult cluster = result("17", true, 0, O::cleared);
+        cluster.proto = KLModuleScanResult::ProtocolUsed::uds;
+        A::setLastFaultScanSummary(faults, QStringLiteral("1/2 modules online · 1 fault(s) · 1 incomplete (14:07:31.2)"));
+        A::setModuleResults(faults, {lateAbs, cluster});
+        A::setUnreadModules(faults, {QStringLiteral("03 ABS")});
+        const QList<int> others{0x01, 0x02, 0x08, 0x09, 0x19, 0x53};
+        for (int dest : others)
+            store.toggleModuleSelection(dest);
+        ok &= save(window, dir, QStringLiteral("faults-rescan-late"));
+        for (int dest : others)
+            store.toggleModuleSelection(dest);
         A::setFaultCodes(faults, {});
         A::setUnreadModules(faults, {});
         A::setModuleResults(faults, {});
