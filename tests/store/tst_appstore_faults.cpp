@@ -511,9 +511,10 @@ private slots:
             store->startClearAllModulesFaults();
         else
             store->startReadFaultCodes();
-        // The work may see the link end before the store hears of the disconnect: wait for both.
+        // The work may see the link end before the store hears of the disconnect, and the report of
+        // the user's Disconnect reaches the toast after the link shows ended: wait for all of it.
         QVERIFY(kltest::waitUntil([this] { return !faults->isScanningFaults() && !faults->isClearingFaults() &&
-                                                  !f.connection().isConnected(); },
+                                                  !f.connection().isConnected() && !f.toasts.isEmpty(); },
                                   scanTimeoutMs));
         QVERIFY(!store->pausePollingForExclusiveCmd());
         QCOMPARE(faults->faultProgressText(), QString());

@@ -581,8 +581,8 @@ private slots:
             run(store->readActiveMap(false));
         else
             run(store->selectMap(*KLMapSlots::fromRawValue(slot)));
+        // The store hears of the drop, and says so, in one step.
         QTRY_VERIFY_WITH_TIMEOUT(!store->connection()->isConnected(), kltest::operationTimeoutMs);
-        QTest::qWait(50); // any toast still on its way
         QTEST(sim->commands(), "commands");
         // The drop's own news may come before or after the verdict.
         QCOMPARE(QSet<QString>(toastLog.begin(), toastLog.end()),
