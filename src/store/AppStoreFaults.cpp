@@ -10,6 +10,7 @@
 #include <QCoroTimer>
 
 #include <chrono>
+#include <utility>
 
 namespace P = KLObdProtocol;
 using Scanner = KLVagMultiModuleScanner;
@@ -80,6 +81,10 @@ struct KLAppStore::FaultRun {
         const auto r = std::find_if(results.begin(), results.end(), [&](const auto &r) { return r.moduleCode == moduleCode; });
         return r == results.end() ? nullptr : &*r;
     }
+    KLModuleScanResult *result(const QString &moduleCode)
+    {
+        return const_cast<KLModuleScanResult *>(std::as_const(*this).result(moduleCode));
+    }
     QList<KLVagModuleSpec> notReached() const
     {
         QList<KLVagModuleSpec> out;
@@ -120,8 +125,7 @@ struct KLAppStore::FaultRun {
                 continue;
             seen.insert(key);
             faults << f;
-            const auto r = std::find_if(results.begin(), results.end(), [&](const auto &r) { return r.moduleCode == f.moduleCode; });
-            if (r != results.end())
+            if (KLModuleScanResult *r = result(f.moduleCode))
                 ++r->faultCount;
         }
     }

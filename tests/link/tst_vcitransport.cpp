@@ -11,6 +11,20 @@
 #include <QTest>
 
 namespace {
+// A transport on a clock of the test's own, linked over a fake link it owns.
+struct OnFakeLink {
+    std::shared_ptr<KLManualTimeSource> time = std::make_shared<KLManualTimeSource>();
+    KLVciTransport transport{std::make_unique<KLFakeBleCentral>(), nullptr, time};
+    KLFakeLink *link = nullptr;
+
+    bool connect()
+    {
+        auto owned = std::make_unique<KLFakeLink>();
+        link = owned.get();
+        return kltest::run(transport.connectLinkForTesting(std::move(owned))).value().ok();
+    }
+};
+
 struct LogLine {
     QString direction;
     QString text;
@@ -344,11 +358,11 @@ private slots:
     // out the moment the late prompt comes, or once the bound for it has passed.
     void deadlinesAndTheOwedPromptOnTheTransportsClock()
     {
-        auto time = std::make_shared<KLManualTimeSource>();
-        KLVciTransport t(std::make_unique<KLFakeBleCentral>(), nullptr, time);
-        auto owned = std::make_unique<KLFakeLink>();
-        KLFakeLink *adapter = owned.get();
-        QVERIFY(kltest::run(t.connectLinkForTesting(std::move(owned))).value().ok());
+        OnFakeLink on;
+        QVERIFY(on.connect());
+        KLVciTransport &t = on.transport;
+        KLManualTimeSource *time = on.time.get();
+        KLFakeLink *adapter = on.link;
 
         auto first = t.exchange(QStringLiteral("010C"), 0.2, false);
         time->advance(199);
@@ -710,11 +724,11 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, interrupted);
         QFETCH(int, owed);
-        auto time = std::make_shared<KLManualTimeSource>();
-        KLVciTransport t(std::make_unique<KLFakeBleCentral>(), nullptr, time);
-        auto owned = std::make_unique<KLFakeLink>();
-        KLFakeLink *link = owned.get();
-        QVERIFY(kltest::run(t.connectLinkForTesting(std::move(owned))).value().ok());
+        OnFakeLink on;
+        QVERIFY(on.connect());
+        KLVciTransport &t = on.transport;
+        KLManualTimeSource *time = on.time.get();
+        KLFakeLink *link = on.link;
         for (const QString &c : late) {
             auto task = t.exchange(c, 0.2, false);
             time->advance(KLVciTransport::owedPromptWaitMs + 200);
@@ -807,11 +821,11 @@ private slots:
     void stoppedWhileACommandWaits()
     {
         QFETCH(QStringList, steps);
-        auto time = std::make_shared<KLManualTimeSource>();
-        KLVciTransport t(std::make_unique<KLFakeBleCentral>(), nullptr, time);
-        auto owned = std::make_unique<KLFakeLink>();
-        KLFakeLink *link = owned.get();
-        QVERIFY(kltest::run(t.connectLinkForTesting(std::move(owned))).value().ok());
+        OnFakeLink on;
+        QVERIFY(on.connect());
+        KLVciTransport &t = on.transport;
+        KLManualTimeSource *time = on.time.get();
+        KLFakeLink *link = on.link;
         QStringList transcript;
         connect(&t, &KLVciTransport::logged, this, [&](const QString &d, const QString &text) { transcript << d + ' ' + text; });
         connect(&t, &KLVciTransport::setAside, this, [&](const QString &text, const QString &command, bool late, bool) {
